@@ -21,6 +21,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,7 +44,7 @@ using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Transaction kinds of the account trees.
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8,
@@ -639,7 +641,7 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
 // "VoidPaymentHeader" (entry, -, -1, -, -, location): voids one payment entry.
 TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteOverpayments, QStringLiteral("delete unapplied payments"));
     const int header = VarToInt(call.Arg(0));
     if (header <= 0)
         throw Exception(QStringLiteral("No payment to void."));
@@ -651,7 +653,7 @@ TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
 // each of them.
 TSOAReply VoidPaymentHeaders(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteOverpayments, QStringLiteral("delete unapplied payments"));
     const QList<int> headers = IDList(call.Arg(0));
     if (headers.isEmpty())
         throw Exception(QStringLiteral("No payment to void."));
@@ -663,7 +665,7 @@ TSOAReply VoidPaymentHeaders(TKalmoraServer &server, TCall &call)
 // that hold them, with every other line of those entries.
 TSOAReply VoidPayments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteOverpayments, QStringLiteral("delete unapplied payments"));
     const QList<int> payments = IDList(call.Arg(0));
     QList<int> headers;
     server.Run([&](QSqlDatabase &db) { headers = HeadersOf(db, payments); });
@@ -731,14 +733,14 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
 // "UnapplyPaymentHeaders" (payment entries): every applied line of the entries.
 TSOAReply UnapplyPaymentHeaders(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20015, QStringLiteral("unapply payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeletePayments, QStringLiteral("unapply payments"));
     return Value(Unapply(server, call, QStringLiteral("P.PAYMENTHEADER_ID IN (%1)"), IDList(call.Arg(0))));
 }
 
 // "UnapplyPayments" (payment lines): those applied lines only.
 TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20015, QStringLiteral("unapply payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeletePayments, QStringLiteral("unapply payments"));
     return Value(Unapply(server, call, QStringLiteral("P.ID IN (%1)"), IDList(call.Arg(0))));
 }
 
@@ -746,7 +748,7 @@ TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
 // charge lines can be invoiced again; answers how many were deleted.
 TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20013, QStringLiteral("delete invoices"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteInvoices, QStringLiteral("delete invoices"));
     const QList<int> numbers = IDList(call.Arg(0));
     if (numbers.isEmpty())
         return Value(0);
@@ -770,7 +772,7 @@ TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
 // payment entry of that incident's client; answers the new entry.
 TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20045, QStringLiteral("transfer unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::TransferUnappliedPayments, QStringLiteral("transfer unapplied payments"));
     const int payment = VarToInt(call.Arg(0));
     const int target = VarToInt(call.Arg(1));
     const Currency amount = VarToCurrency(call.Arg(2));
@@ -1039,13 +1041,13 @@ void Register(TKalmoraServer &server)
          WriteRight(PaymentCommentViews(), KalmoraRightBits::Access)},
         {Operation, "ValidatePayment", ValidatePayments, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "ValidatePayments", ValidatePayments, ReadRight(KalmoraScreens::AccountViews())},
-        {Operation, "DeleteInvoices", DeleteInvoices, WriteRight({20013}, KalmoraRightBits::Access)},
-        {Operation, "UnapplyPayments", UnapplyPayments, WriteRight({20015}, KalmoraRightBits::Access)},
-        {Operation, "UnapplyPaymentHeaders", UnapplyPaymentHeaders, WriteRight({20015}, KalmoraRightBits::Access)},
-        {Operation, "VoidPaymentHeader", VoidPaymentHeader, WriteRight({20014}, KalmoraRightBits::Access)},
-        {Operation, "VoidPayments", VoidPayments, WriteRight({20014}, KalmoraRightBits::Access)},
-        {Operation, "VoidPaymentHeaders", VoidPaymentHeaders, WriteRight({20014}, KalmoraRightBits::Access)},
-        {Operation, "TransferPayment", TransferPayment, WriteRight({20045}, KalmoraRightBits::Access)},
+        {Operation, "DeleteInvoices", DeleteInvoices, WriteRight({KalmoraActionRights::DeleteInvoices}, KalmoraRightBits::Access)},
+        {Operation, "UnapplyPayments", UnapplyPayments, WriteRight({KalmoraActionRights::DeletePayments}, KalmoraRightBits::Access)},
+        {Operation, "UnapplyPaymentHeaders", UnapplyPaymentHeaders, WriteRight({KalmoraActionRights::DeletePayments}, KalmoraRightBits::Access)},
+        {Operation, "VoidPaymentHeader", VoidPaymentHeader, WriteRight({KalmoraActionRights::DeleteOverpayments}, KalmoraRightBits::Access)},
+        {Operation, "VoidPayments", VoidPayments, WriteRight({KalmoraActionRights::DeleteOverpayments}, KalmoraRightBits::Access)},
+        {Operation, "VoidPaymentHeaders", VoidPaymentHeaders, WriteRight({KalmoraActionRights::DeleteOverpayments}, KalmoraRightBits::Access)},
+        {Operation, "TransferPayment", TransferPayment, WriteRight({KalmoraActionRights::TransferUnappliedPayments}, KalmoraRightBits::Access)},
         {Operation, "PayorInvoices", PayorInvoices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "SearchInvoiceByClientName", SearchInvoiceByClientName, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "SearchInvoiceByClaimNumber", SearchInvoiceByClaimNumber,
@@ -1053,7 +1055,7 @@ void Register(TKalmoraServer &server)
         {Operation, "SearchInvoiceBySIN", SearchInvoiceBySIN, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PartyUnpaidServices", PartyUnpaidServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "GetPayorAppliedAmount", GetPayorAppliedAmount, ReadRight(KalmoraScreens::AccountViews())},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesClientList", InvoicesClientList,
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesClientList", InvoicesClientList,
          ReadRight(KalmoraScreens::AccountViews())},
     });
     using KalmoraServerArguments::Declared;

@@ -18,6 +18,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,7 +39,7 @@ using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Row kinds of the tree by payment.
 enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 10, kReversal = 11, kTransfer = 12 };
@@ -361,7 +363,7 @@ TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
 // "SetPaymentLocation" (payment entry, location): where the payment was taken.
 TSOAReply SetPaymentLocation(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 22015, QStringLiteral("change a payment's location"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::ChangePaymentLocation, QStringLiteral("change a payment's location"));
     const int header = VarToInt(call.Arg(0));
     const int location = VarToInt(call.Arg(1));
     if (location <= 0)
@@ -386,7 +388,7 @@ void CreateSchema(TKalmoraServer &) {}
 // that unapplies them.
 TKalmoraAccess ReversalVoid()
 {
-    return WriteAny({{20014, KalmoraRightBits::Access}, {20015, KalmoraRightBits::Access}});
+    return WriteAny({{KalmoraActionRights::DeleteOverpayments, KalmoraRightBits::Access}, {KalmoraActionRights::DeletePayments, KalmoraRightBits::Access}});
 }
 
 void Register(TKalmoraServer &server)
@@ -402,7 +404,7 @@ void Register(TKalmoraServer &server)
                                                         {Operation, "VoidReversePayments", VoidReversePayments,
                                                          ReversalVoid()},
                                                         {Operation, "SetPaymentLocation", SetPaymentLocation,
-                                                         WriteRight({22015}, KalmoraRightBits::Access)}});
+                                                         WriteRight({KalmoraActionRights::ChangePaymentLocation}, KalmoraRightBits::Access)}});
     server.DeclareArguments(Operation, QStringLiteral("SetPaymentLocation"),
                             KalmoraServerArguments::Declared({"Entry=id!", "Location=id!"}));
     // What the writes above are sent, checked before their handlers run.

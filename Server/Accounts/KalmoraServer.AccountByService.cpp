@@ -20,6 +20,8 @@
 #include "Currency.h"
 #include "KalmoraGlobals.h"
 #include "SOADataStream.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,8 +39,8 @@ namespace KalmoraServerAccountByServiceArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int GenericInvoiceStyle = 2;
 constexpr int GenericReceiptStyle = 1;
 
@@ -700,7 +702,7 @@ QList<int> DueFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID, const QS
 // nothing to apply (voided, reversed or spent); else the lines that took money.
 TSOAReply ApplyIncidentOverpayment(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20050, QStringLiteral("apply overpayments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::ApplyOverpayments, QStringLiteral("apply overpayments"));
     const int incident = VarToInt(call.Arg(0));
     const int payment = VarToInt(call.Arg(2));
     int answer = -1;
@@ -719,7 +721,7 @@ TSOAReply ApplyIncidentOverpayment(TKalmoraServer &server, TCall &call)
 // the client goes to the client's charge lines of services on its own date.
 TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20050, QStringLiteral("apply overpayments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::ApplyOverpayments, QStringLiteral("apply overpayments"));
     const int incident = VarToInt(call.Arg(0));
     const int client = VarToInt(call.Arg(1));
     int applied = 0;
@@ -753,7 +755,7 @@ TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 // "SetSubmissionNote" (code, reference number, note, charge line ID).
 TSOAReply SetSubmissionNote(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 21100, QStringLiteral("enter submission notes"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::SubmissionNotes, QStringLiteral("enter submission notes"));
     // Kept where the ledger's "TRANSACTION_DETAIL" reads it.
     // A charge line that is gone gets no note.
     const int fee = VarToInt(call.Arg(3));
@@ -839,7 +841,7 @@ int DropTransfer(QSqlDatabase &db, int ATarget)
 // charge lines, transfers and invoice lines; their payments become unapplied.
 TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteServices, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int deleted = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
@@ -852,7 +854,7 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
 // "DeleteTransfers" (comma list of the charge lines transfers made).
 TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::DeleteServices, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int dropped = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
@@ -865,7 +867,7 @@ TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
 // "ChangeInvoiceStyle" (invoice number, style).
 TSOAReply ChangeInvoiceStyle(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20140, QStringLiteral("change invoice styles"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::ChangeInvoiceStyle, QStringLiteral("change invoice styles"));
     const int style = VarToInt(call.Arg(1));
     if (style < 0)
         throw Exception(QStringLiteral("Invalid invoice style <%1>.").arg(VarToStr(call.Arg(1))));
@@ -1175,32 +1177,32 @@ void Register(TKalmoraServer &server)
         {Operation, "IncidentTransactions", IncidentTransactions, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "GetTransactionDetails", TransactionDetails, ReadRight(KalmoraScreens::AccountViews())},
         {Lookup, "IncidentDetails", IncidentDetails,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()), {21160}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()), {KalmoraScreens::Timesheets}))},
         {Operation, "ApplyIncidentOverpayment", ApplyIncidentOverpayment,
-         WriteRight({20050}, KalmoraRightBits::Access)},
-        {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment, WriteRight({20050}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraActionRights::ApplyOverpayments}, KalmoraRightBits::Access)},
+        {Operation, "ApplyDailyOverpayment", ApplyDailyOverpayment, WriteRight({KalmoraActionRights::ApplyOverpayments}, KalmoraRightBits::Access)},
         // Written from the client's and the payor's account by service.
         {Operation, "SetServiceComments", SetServiceComments,
          WriteRight({KalmoraScreens::ClientServices, KalmoraScreens::PayorServices}, KalmoraRightBits::Access)},
-        {Operation, "SetSubmissionNote", SetSubmissionNote, WriteRight({21100}, KalmoraRightBits::Access)},
+        {Operation, "SetSubmissionNote", SetSubmissionNote, WriteRight({KalmoraActionRights::SubmissionNotes}, KalmoraRightBits::Access)},
         {Lookup, "TransactionDetail", TransactionDetail, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "DeleteTransactions", DeleteTransactions,
-         KalmoraServicePosting::ServicesWrite(WriteRight({20011}, KalmoraRightBits::Access),
+         KalmoraServicePosting::ServicesWrite(WriteRight({KalmoraActionRights::DeleteServices}, KalmoraRightBits::Access),
                                               [](QSqlDatabase &db, const QVariantList &AArgs) {
                                                   return KalmoraServicePosting::StoredOwners(db, IDList(AArgs.value(0)));
                                               })},
-        {Operation, "DeleteTransfers", DeleteTransfers, WriteRight({20011}, KalmoraRightBits::Access)},
-        {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle, WriteRight({20140}, KalmoraRightBits::Access)},
+        {Operation, "DeleteTransfers", DeleteTransfers, WriteRight({KalmoraActionRights::DeleteServices}, KalmoraRightBits::Access)},
+        {Operation, "ChangeInvoiceStyle", ChangeInvoiceStyle, WriteRight({KalmoraActionRights::ChangeInvoiceStyle}, KalmoraRightBits::Access)},
         {Operation, "PayorTransactions", PayorTransactions, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PAYOR_INCIDENTTRANSACTIONS", PayorIncidentTransactions,
          ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientByActivity", SearchClientByActivity,
+        {QLatin1String(KalmoraServiceNames::Contact), "SearchClientByActivity", SearchClientByActivity,
          ReadRight(KalmoraScreens::AccountViews())},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_CONTACT"), "SearchClientBySIN", SearchClientBySIN,
+        {QLatin1String(KalmoraServiceNames::Contact), "SearchClientBySIN", SearchClientBySIN,
          ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "PartyUnbilledServices", PartyUnbilledServices, ReadRight(KalmoraScreens::AccountViews())},
         {Operation, "INCIDENT_TRANSACTIONFEES", IncidentTransactionFees, ReadRight(KalmoraScreens::AccountViews())},

@@ -19,6 +19,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -35,7 +37,7 @@ using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using TRow = QHash<QString, QVariant>;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // The incidents a summary covers: the one asked for, or (0 or less) all of
 // the client's.
@@ -329,7 +331,7 @@ TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
             rows << row;
         }
     });
-    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientProfile"), rows,
+    return CatalogueRowsReply(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ClientProfile"), rows,
                               call.DefinitionsOnly());
 }
 
@@ -337,13 +339,13 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
                  {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
                  {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary,
-                  ReadRight({KalmoraScreens::ClientAccountSummary, 32220})},
-                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))}});
+                  ReadRight({KalmoraScreens::ClientAccountSummary, KalmoraScreens::ClientAccountSummaryReport})},
+                 {QLatin1String(KalmoraServiceNames::Report), "ClientProfile", ClientProfile,
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))}});
 }
 
 } // namespace KalmoraServerAccountSummaryArea

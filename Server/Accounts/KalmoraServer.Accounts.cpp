@@ -13,6 +13,8 @@
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -29,10 +31,10 @@ using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::PositiveIDList;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Storage = QStringLiteral("SERVICE_STORAGE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Storage = QLatin1String(KalmoraServiceNames::Storage);
 using TCall = TKalmoraServer::TCall;
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
@@ -236,7 +238,7 @@ struct TDocumentsScreen
     const char *Kind;
     int Module;
 };
-constexpr TDocumentsScreen DocumentsScreens[] = {{"DR", 10300}, {"PR", 10400}, {"PA", 10500}, {"XX", 10600}};
+constexpr TDocumentsScreen DocumentsScreens[] = {{"DR", KalmoraScreens::DoctorActivityByDocument}, {"PR", KalmoraScreens::ProviderActivityByDocument}, {"PA", KalmoraScreens::PayorActivityByDocument}, {"XX", KalmoraScreens::OtherContactActivityByDocument}};
 
 // The screens whose delete right deletes the documents: one list per kind
 // of contact the documents belong to.
@@ -394,10 +396,10 @@ void Register(TKalmoraServer &server)
         // The client's and payor's records produce invoices too (20020, 20021).
         {Lookup, "PARTY_INVOICESTYLE", PartyInvoiceStyle,
          ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(),
-                                        {KalmoraScreens::ProduceInvoices, 20060, 20020, 20021}))},
+                                        {KalmoraActionRights::ProduceInvoices, KalmoraActionRights::ReproduceInvoices, KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing}))},
         {Lookup, "InvoicingPayors", InvoicingPayors,
          ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(),
-                                        {KalmoraScreens::ProduceInvoices, 20060, 20020, 20021}))},
+                                        {KalmoraActionRights::ProduceInvoices, KalmoraActionRights::ReproduceInvoices, KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing}))},
         {Lookup, "IncidentBillingParty", IncidentBillingParty,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), KalmoraScreens::AccountViews()))},
     });
@@ -415,12 +417,12 @@ void Register(TKalmoraServer &server)
         // The office and treatment location records are contact records too,
         // and the quick service entries of notes and documents show the client.
         {Contact, "CONTACT_DETAIL", ContactDetail,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ContactViews(), {11141, 12301, 20100, 20101}))
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ContactViews(), {KalmoraScreens::OfficeDetail, KalmoraScreens::TreatmentLocationDetail, KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))
              .OrNewRecord("ContactID", {{KalmoraScreens::ClientRecord, KalmoraRightBits::Add}})},
-        {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({10300, 10400, 10500, 10600})},
+        {Documentation, "CONTACT_DOCUMENTS", ContactDocuments, ReadRight({KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument, KalmoraScreens::OtherContactActivityByDocument})},
         {Documentation, "DeleteDocuments", DeleteDocuments, DocumentsDelete()},
         {Storage, "STORAGE_DETAIL", StorageDetail,
-         ReadRight({10011, 10014, 10017, 10080, 10300, 10400, 10500, 10600, 22012, 32170, 50030,
+         ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::ClientDocuments, KalmoraScreens::DocumentEditor, KalmoraScreens::Notes, KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument, KalmoraScreens::OtherContactActivityByDocument, KalmoraActionRights::ClientPortalAvailability, KalmoraScreens::DocumentsReport, KalmoraScreens::PendingForms,
                     KalmoraActionRights::StorageExport})},
     });
     server.AllowChanges(QStringLiteral("DOCUMENT"));

@@ -5,6 +5,7 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 
 namespace KalmoraServerApplyPaymentsArea {
@@ -46,7 +47,7 @@ TSOAReply IncidentTransferParty(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "IncidentTransferParty", IncidentTransferParty,
+        {QLatin1String(KalmoraServiceNames::Lookup), "IncidentTransferParty", IncidentTransferParty,
          ReadRight(KalmoraScreens::AccountViews())},
     });
 }

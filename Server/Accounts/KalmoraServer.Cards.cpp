@@ -9,6 +9,8 @@
 #include "Core/KalmoraServer.h"
 
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -92,7 +94,7 @@ TSOAReply XChargeMappings(TKalmoraServer &server, TCall &call)
 }
 
 // The "Reverse Payment" action of the account views.
-constexpr int ReversePaymentAction = 20040;
+constexpr int ReversePaymentAction = KalmoraActionRights::ReversePayments;
 
 // The card program is run by whoever records a payment and by whoever
 // reverses one: a reversal of a card payment refunds the card.
@@ -106,8 +108,8 @@ TKalmoraAccess CardProgramRead()
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "DetectXCharge", DetectXCharge, CardProgramRead()},
-        {QStringLiteral("SERVICE_LOOKUP"), "XChargeMappings", XChargeMappings,
+        {QLatin1String(KalmoraServiceNames::Operation), "DetectXCharge", DetectXCharge, CardProgramRead()},
+        {QLatin1String(KalmoraServiceNames::Lookup), "XChargeMappings", XChargeMappings,
          SessionRead("the card types a card payment maps")},
     });
 }

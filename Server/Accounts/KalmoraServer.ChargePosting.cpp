@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "Variants.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -20,7 +21,7 @@ namespace KalmoraServerChargePostingArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 struct TColumn
 {

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -105,7 +107,7 @@ bool PostInterest(QSqlDatabase &db, int AIncident, int AParty, const TOverdue &A
 // how many interest charges were posted.
 TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 22700, QStringLiteral("apply interest"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, KalmoraActionRights::ApplyInterest, QStringLiteral("apply interest"));
     const QDate effective = VarToDateTime(call.Arg(0)).date();
     const QString option = VarToStr(call.Arg(1)).trimmed().toUpper();
     if (!effective.isValid())
@@ -137,12 +139,12 @@ TSOAReply ApplyInterests(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_OPERATION"), "ApplyInterests", ApplyInterests,
+        {QLatin1String(KalmoraServiceNames::Operation), "ApplyInterests", ApplyInterests,
          // Whose charges it posts is checked in its transaction (PosterCheck).
-         WriteRight({22700}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraActionRights::ApplyInterest}, KalmoraRightBits::Access)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("ApplyInterests"),
                             KalmoraServerArguments::Declared({"Effective=date", "-"}));
 }
 

@@ -10,6 +10,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -20,9 +22,9 @@ namespace KalmoraServerMeasuresArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-constexpr int ClientAccountModule = 10012;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+constexpr int ClientAccountModule = KalmoraScreens::ClientInvoices;
 
 // "SUBMISSION_CODE" (SettingID): the codes of one invoice setting still in use, by code.
 TSOAReply SubmissionCodes(TKalmoraServer &server, TCall &call)
@@ -65,7 +67,7 @@ const char *const MeasureColumns[] = {"PQRS_FUNC", "MODIFIER_REQUIRED", "INIT_FE
                                       "PQRS_REEVAL_FEECODE", "EVERY_10_VISITS_FEECODE_1", "EVERY_10_VISITS_FEECODE_2",
                                       "DISCHARGE_FEECODE_1", "DISCHARGE_FEECODE_2", "EVERY_VISIT_FEECODE",
                                       "NO_LONGER_USED", "HIGH_PRIORITY"};
-constexpr int MeasureListModule = 11091;
+constexpr int MeasureListModule = KalmoraScreens::Measures;
 
 // "MEASURE": the measures not archived, by ID. Only DEFAULT_TO_IMPORT is
 // saved back (the catalogue gives no other column an origin).

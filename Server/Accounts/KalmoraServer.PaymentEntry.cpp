@@ -15,6 +15,7 @@
 
 #include "Currency.h"
 #include "Exceptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <algorithm>
@@ -27,9 +28,9 @@ namespace KalmoraServerPaymentEntryArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 
 // A contact as the payment screens name it.
 const QString PartyName = QStringLiteral(

@@ -13,6 +13,8 @@
 #include "DateUtils.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -227,17 +229,17 @@ using namespace KalmoraServerAreaHelpers;
 using namespace KalmoraPaymentLedger;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int PaymentModule = 20030;
-constexpr int ClientAccountModule = 10012;
-constexpr int PayorAccountModule = 10022;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int PaymentModule = KalmoraActionRights::Payments;
+constexpr int ClientAccountModule = KalmoraScreens::ClientInvoices;
+constexpr int PayorAccountModule = KalmoraScreens::PayorInvoices;
 // The account screens' actions that move money.
-constexpr int ReversePaymentAction = 20040;
-constexpr int ApplyOverpaymentAction = 20050;
-constexpr int TransferBalanceAction = 20080;
-constexpr int ResubmitAction = 21090;
-constexpr int PaymentMethodAction = 20200;
+constexpr int ReversePaymentAction = KalmoraActionRights::ReversePayments;
+constexpr int ApplyOverpaymentAction = KalmoraActionRights::ApplyOverpayments;
+constexpr int TransferBalanceAction = KalmoraActionRights::TransferBalance;
+constexpr int ResubmitAction = KalmoraActionRights::TagForResubmission;
+constexpr int PaymentMethodAction = KalmoraActionRights::EditPayments;
 
 // ---------------------------------------------------------------- writing the ledger
 

@@ -29,6 +29,7 @@
 #include "Catalogue/KalmoraActionRights.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerAccess.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QVariant>
 
@@ -42,8 +43,8 @@ namespace KalmoraServicePosting {
 
 // The posting screens offer others' services on the same right.
 constexpr int OthersServicesRight = KalmoraActionRights::PostForOtherProviders;
-constexpr int AmountsRight = 21900;
-constexpr int BookStatusRight = 22500;
+constexpr int AmountsRight = KalmoraActionRights::ChangeAmounts;
+constexpr int BookStatusRight = KalmoraActionRights::ChangeAppointmentStatus;
 
 // What a service says of whose it is.
 struct TServiceOwner

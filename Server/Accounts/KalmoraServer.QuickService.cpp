@@ -11,6 +11,8 @@
 #include "Exceptions.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -20,8 +22,8 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // What differs between notes and documents.
 struct TKind
@@ -226,27 +228,27 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Documentation, "PROGRESSNOTE_SERVICE", Of<NoteKind, Services>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Documentation, "DOCUMENT_SERVICE", Of<DocumentKind, Services>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Documentation, "PROGRESSNOTE_FEEDETAIL", Of<NoteKind, FeeDetail>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Documentation, "DOCUMENT_FEEDETAIL", Of<DocumentKind, FeeDetail>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Operation, "PROGRESSNOTE_INCIDENTSTATISTICS", Of<NoteKind, ChosenCodes>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Operation, "DOCUMENT_INCIDENTSTATISTICS", Of<DocumentKind, ChosenCodes>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Operation, "UpdateProgressNoteStatistics", Of<NoteKind, UpdateCodes>,
                   TableWrite(QStringLiteral("PROGRESSNOTE_SERVICE"), KalmoraRightBits::Edit)},
                  {Operation, "UpdateDocumentStatistics", Of<DocumentKind, UpdateCodes>,
                   TableWrite(QStringLiteral("DOCUMENT_SERVICE"), KalmoraRightBits::Edit)},
                  {Operation, "PROGRESSNOTE_CHARGE", Of<NoteKind, Charges>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Operation, "DOCUMENT_CHARGE", Of<DocumentKind, Charges>,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                  {Documentation, "INCIDENT_STATISTICS_REQUIREMENT", StatisticsRequirement,
-                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))}});
+                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))}});
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("UpdateProgressNoteStatistics"),
                             KalmoraServerArguments::Declared({"Note=id!", "Fee=id", "-"}));

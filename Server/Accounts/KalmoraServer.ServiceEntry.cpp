@@ -21,6 +21,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -39,8 +41,8 @@ using KalmoraServerAreaHelpers::CatalogueRowsOfID;
 using KalmoraServerAreaHelpers::IsYes;
 using TRow = QHash<QString, QVariant>;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Rows built here, sent with the fields the catalogue declares for the
 // function (a field a row does not name is Null).
@@ -763,7 +765,7 @@ void Register(TKalmoraServer &server)
         {Lookup, "Fees", Fees, SessionRead("the fee list every charge is picked from")},
         {Lookup, "FeeUsageRules", FeeUsageRules, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "SERVICE_CHARGE", ServiceCharge,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraScreens::ProduceInvoices}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraActionRights::ProduceInvoices}))},
         {Operation, "CURRENT_TRANSACTIONS", CurrentTransactions, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "INCIDENT_TAXES", IncidentTaxes, ReadRight(KalmoraScreens::PostingViews())},
         {Operation, "BILLINGRULE_PARTY", BillingRuleParty, ReadRight(KalmoraScreens::PostingViews())},

@@ -12,6 +12,8 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -22,7 +24,7 @@ using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::CatalogueRows;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 // The claims of a call: the invoice numbers of its queue, or without a queue
 // the batch's invoices of the claim style.
@@ -786,7 +788,7 @@ QList<QHash<QString, QVariant>> KalmoraClaimFormRows(QSqlDatabase &db, const QLi
 
 namespace KalmoraServerClaimsArea {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The declared fields of a lookup, each read from its own column.
 QString DeclaredColumns(const QString &AFunc)
@@ -955,9 +957,9 @@ void KalmoraClaimsRegister(TKalmoraServer &server)
                                                            {Invoice, "EDI837P", SubmissionRows,
                                                             ReadRight(KalmoraScreens::InvoiceViews())},
                                                            {Lookup, "INVOICE_SETTING", InvoiceSetting,
-                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170, 20300}))},
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings, KalmoraScreens::EDI837InvoiceSettings, KalmoraScreens::GenericInvoiceSettings, KalmoraActionRights::ImportEDI835Remittance}))},
                                                            {Lookup, "CLEARING_HOUSE", ClearingHouses,
-                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
+                                                            ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::EDI837InvoiceSettings}))},
                                                        });
     for (const char *table : {"INVOICE_SETTING", "CLEARING_HOUSE"})
         server.AllowChanges(QString::fromLatin1(table));

@@ -13,12 +13,14 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
 namespace KalmoraServerClientBillingArea {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 using TCall = TKalmoraServer::TCall;
 
 using KalmoraServerAreaHelpers::Value;
@@ -98,7 +100,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Operation, "CreateInvoiceBatch", CreateInvoiceBatch,
-         WriteRight({20020, 20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing, KalmoraActionRights::ProduceInvoices}, KalmoraRightBits::Access)},
         {Operation, "GetUnbilledServiceCountByIncident", UnbilledByIncident,
          ReadRight(KalmoraScreens::InvoiceViews())},
         {Operation, "GetUnbilledServiceCountByParty", UnbilledByParty, ReadRight(KalmoraScreens::InvoiceViews())},

@@ -10,6 +10,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,7 +31,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 // The eligibility request is the client record's: its screen right.
-constexpr int ClientRecordRight = 10011;
+constexpr int ClientRecordRight = KalmoraScreens::ClientRecord;
 
 void RequireEligibilityRight(TKalmoraServer &server, const TCall &call)
 {
@@ -136,7 +138,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QList<TSOAFieldInfo> fields =
-            CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"));
+            CatalogueFunctionFields(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("InsuranceEligibility"));
         // The envelope's control numbers: the next of one sequence, which
         // the request moves on when it is posted (a read writes nothing).
         const int control = NextControlNumber(db);
@@ -265,19 +267,19 @@ void LoadDemo(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_REPORT"), "InsuranceEligibility", InsuranceEligibility,
-         ReadRight({KalmoraScreens::ClientRecord, 32500})},
-        {QStringLiteral("SERVICE_REPORT"), "PostEligibility", PostEligibility,
+        {QLatin1String(KalmoraServiceNames::Report), "InsuranceEligibility", InsuranceEligibility,
+         ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::InsuranceEligibilityReport})},
+        {QLatin1String(KalmoraServiceNames::Report), "PostEligibility", PostEligibility,
          WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Access)},
     });
     RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesByDate", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); },
          ReadRight(KalmoraScreens::InvoiceViews())},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoicesByNumber", [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, true); },
          ReadRight(KalmoraScreens::InvoiceViews())},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PostEligibility"),
                             KalmoraServerArguments::Declared({"ClearingHouse=id!@CLEARING_HOUSE", "-", "-"}));
 }
 

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,9 +27,9 @@ using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::Value;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
 {
@@ -285,13 +287,13 @@ void Register(TKalmoraServer &server)
                     {Lookup, "InvoiceBatchs", InvoiceBatchs, ReadRight(KalmoraScreens::InvoiceViews())},
                     {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings, ReadRight(KalmoraScreens::InvoiceViews())},
                     {Lookup, "USER_INVOICESETTING", UserInvoiceSetting,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120, 40130, 40170}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings, KalmoraScreens::EDI837InvoiceSettings, KalmoraScreens::GenericInvoiceSettings}))},
                     {Lookup, "HCFASettings", HCFASettings,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40120}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::HCFAInvoiceSettings}))},
                     {Lookup, "Invoice837IPSettings", Invoice837IPSettings,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40130}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::EDI837InvoiceSettings}))},
                     {Lookup, "INVOICE_FORMAT", InvoiceFormat,
-                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {40030, 40170}))},
+                     ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::CustomizeInvoiceFormatSettings, KalmoraScreens::GenericInvoiceSettings}))},
                 });
     server.StoreListedRows(QStringLiteral("USER_INVOICESETTING"));
     KalmoraInvoiceOutputRegisterRows(server);

@@ -14,6 +14,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -24,7 +25,7 @@ namespace KalmoraServerInvoiceRowsArea {
 using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
 {

@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +32,7 @@ QDate ArgDate(const QVariant &v);
 namespace KalmoraServerInvoicesArea {
 
 using TCall = TKalmoraServer::TCall;
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 constexpr int AccessRight = 0x8000;
 // Without a style of the party's own: the generic invoice.
 constexpr int GenericInvoiceStyle = 2;
@@ -48,7 +50,7 @@ int Filter(const QVariant &AValue)
 struct TRun
 {
     int BatchID = 0;
-    int RightID = 20020;
+    int RightID = KalmoraActionRights::ClientInvoicing;
     int ClientID = 0, IncidentID = 0, PartyID = 0;
     int DivisionID = 0, ProviderID = 0, FeeTypeID = 0;
     int ServiceLocationID = 0, BillingLocationID = 0;
@@ -313,7 +315,7 @@ TRun ReadRun(const TCall &call, const TRunArgs &AAt)
 // own share of his services.
 TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
 {
-    TRun run = ReadRun(call, {0, 1, -1, -1, 2, 3, -1, 4, 5, 6, 7, -1, -1, 8, 9, 10, 11, 20020});
+    TRun run = ReadRun(call, {0, 1, -1, -1, 2, 3, -1, 4, 5, 6, 7, -1, -1, 8, 9, 10, 11, KalmoraActionRights::ClientInvoicing});
     if (run.ClientID <= 0)
         return Value(QString());
     run.PartyID = run.ClientID;
@@ -325,7 +327,7 @@ TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
 // type): an incident's fee lines, of one party or of all.
 TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
 {
-    TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, 20020});
+    TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, KalmoraActionRights::ClientInvoicing});
     run.FromClientScreen = true;
     return Value(run.IncidentID > 0 ? RunInvoices(server, call.Session, run) : QString());
 }
@@ -335,7 +337,7 @@ TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
 // service location, right, note, fee type): what a payor is billed.
 TSOAReply ProcessPayorInvoice(TKalmoraServer &server, TCall &call)
 {
-    const TRun run = ReadRun(call, {0, -1, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20021});
+    const TRun run = ReadRun(call, {0, -1, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, KalmoraActionRights::PayorInvoicing});
     return Value(run.PartyID > 0 ? RunInvoices(server, call.Session, run) : QString());
 }
 
@@ -374,20 +376,20 @@ void CreateSchema(TKalmoraServer &server)
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS CLEARING_HOUSE_HOST_KEYS (CLEARINGHOUSE_ID INTEGER PRIMARY "
                                "KEY, KNOWN_HOSTS TEXT)"));
     // Invoices are made by the client invoicing and the payor invoicing screens.
-    server.SetTableModules(QStringLiteral("INVOICE"), {20020, 20021});
-    server.SetTableModules(QStringLiteral("INVOICE_LINE"), {20020, 20021});
+    server.SetTableModules(QStringLiteral("INVOICE"), {KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing});
+    server.SetTableModules(QStringLiteral("INVOICE_LINE"), {KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing});
 }
 
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Invoice, "ProcessClientInvoice", ProcessClientInvoice,
-         WriteRight({20020, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraActionRights::ClientInvoicing, KalmoraActionRights::ProduceInvoices}, KalmoraRightBits::Access)},
         {Invoice, "ProcessIncidentInvoice", ProcessIncidentInvoice,
-         WriteRight({20020, 20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing, KalmoraActionRights::ProduceInvoices}, KalmoraRightBits::Access)},
         {Invoice, "ProcessPayorInvoice", ProcessPayorInvoice,
-         WriteRight({20021, KalmoraScreens::ProduceInvoices}, KalmoraRightBits::Access)},
-        {QStringLiteral("SERVICE_LOOKUP"), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
+         WriteRight({KalmoraActionRights::PayorInvoicing, KalmoraActionRights::ProduceInvoices}, KalmoraRightBits::Access)},
+        {QLatin1String(KalmoraServiceNames::Lookup), "InvoiceStyle", InvoiceStyle, ReadRight(KalmoraScreens::InvoiceViews())},
     });
     KalmoraInvoiceOutputRegister(server);
     // What the writes above are sent, checked before their handlers run.

@@ -17,6 +17,8 @@
 #include "KalmoraHTTPS.h"
 #include "KalmoraPatient360.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -26,8 +28,8 @@ namespace KalmoraServerQualityRegistryArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int SubmissionRight = 20600;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int SubmissionRight = KalmoraActionRights::SubmitMIPSToPatient360;
 
 // The column each field of "Patient360" is read from; the three stored
 // columns are named with their table, everything else is answered only.
@@ -219,11 +221,11 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {Lookup, "Patient360", Encounters, ReadRight({SubmissionRight})},
-        {QStringLiteral("SERVICE_REPORT"), "PostPatient360", PostEncounter,
+        {QLatin1String(KalmoraServiceNames::Report), "PostPatient360", PostEncounter,
          WriteRight({SubmissionRight}, KalmoraRightBits::Access)},
     });
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostPatient360"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PostPatient360"),
                             KalmoraServerArguments::Declared({"-"}));
 }
 

@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -33,11 +35,11 @@ namespace KalmoraServerRemittanceArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int RemittanceModule = 20300;
-constexpr int EDI835PayorModule = 11500;
-constexpr int EDI835ClaimCodeModule = 11501;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int RemittanceModule = KalmoraActionRights::ImportEDI835Remittance;
+constexpr int EDI835PayorModule = KalmoraScreens::EDI835Payors;
+constexpr int EDI835ClaimCodeModule = KalmoraScreens::EDI835ClaimCodes;
 
 // ---------------------------------------------------------------- the import's rows
 
@@ -177,7 +179,7 @@ TSOAReply EraGroup(TKalmoraServer &server, TCall &call)
 // "EDI835_PAYOR": the ERA payors by name.
 TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 {
-    return CatalogueRows(server, call, QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("EDI835_PAYOR"),
+    return CatalogueRows(server, call, QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("EDI835_PAYOR"),
         QStringLiteral("SELECT ID, PAYOR_NAME, STREET, CITY FROM EDI835_PAYOR ORDER BY PAYOR_NAME, ID"),
         {});
 }
@@ -1574,15 +1576,15 @@ void Register(TKalmoraServer &server)
     server.GuardRows(QStringLiteral("REMITTANCE"), ImportOwner);
     // The remittance screen, its report, and the account views' submission history.
     const TKalmoraAccess remittanceViews =
-        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, 31080}));
+        ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport}));
     RegisterHandlers(server, {
                                  {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "REMITTANCE", EmptySet<LineSet>, remittanceViews},
                                  {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Lookup, "LastRemittanceDirectory", LastDirectory,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "SetRemittanceDirectory", SetDirectory,
                                   TableWrite(QStringLiteral("REMITTANCE_DIRECTORY"), KalmoraRightBits::Add)},
                                  // Who saves an import's rows takes back what a stopped save left.
@@ -1592,17 +1594,17 @@ void Register(TKalmoraServer &server)
                                   WriteRight({RemittanceModule, EDI835PayorModule}, KalmoraRightBits::AddOrEdit)},
                                  {Lookup, "EraGroup", EraGroup,
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
-                                 {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors,
+                                 {QLatin1String(KalmoraServiceNames::Housekeeping), "EDI835_PAYOR", EDI835Payors,
                                   ReadRight({RemittanceModule, EDI835PayorModule, EDI835ClaimCodeModule})},
                                  // Payments are posted from the remittance screen only.
                                  {Operation, "EDI835_RemittanceByClient", RemittanceByClient,
                                   WriteRight({RemittanceModule}, KalmoraRightBits::Access)
                                       .And(TableWrite(QStringLiteral("PAYMENT_HEADER"), KalmoraRightBits::Add))},
                                  {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches,
-                                  ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Operation, "EDI835RemittanceReport", RemittanceReport,
-                                  ReadRight({RemittanceModule, 31080})},
-                                 {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, 31080})},
+                                  ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
+                                 {Lookup, "RemittanceReasonCodes", ReasonCodes, ReadRight({RemittanceModule, KalmoraScreens::ReprintEDI835RemittanceReport})},
                                  {Lookup, "EDI835PostedBefore", RemittancePostedBefore, ReadRight({RemittanceModule})},
                                  {Operation, "SUBMISSION", Submissions, remittanceViews},
                                  {Operation, "REMITTANCE_HISTORY", RemittanceHistory, remittanceViews},

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -22,8 +24,8 @@ namespace KalmoraServerClientDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The document kinds of the type filter that are not kinds of their own.
 constexpr int AllDocuments = -9;
@@ -262,7 +264,7 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Documentation, "DOCUMENT", DocumentList,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {20100, 20101}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}))},
                                  {Documentation, "RestoreDocuments", RestoreDocuments,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
                                  {Documentation, "TEXT_DOCUMENT_CLIENT", TextDocumentClient,

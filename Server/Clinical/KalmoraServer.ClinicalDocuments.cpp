@@ -10,6 +10,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +23,7 @@ namespace KalmoraServerClinicalDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 // A document still in the client's record.
 const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
@@ -278,7 +280,7 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
     const int state = locked == 0 ? 0 : locked == ordered.size() ? 1 : 2;
     if (!query)
         return Value(state);
-    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+    return CatalogueRows(server, call, QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsInOrder"),
                          QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), state});
 }
 
@@ -384,7 +386,7 @@ int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvi
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
     if (AKind < -5 || AKind > -1)
         throw Exception(QStringLiteral("Invalid document kind <%1>.").arg(AKind));
-    const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+    const bool forOthers = server.HasRight(call.Session, {KalmoraActionRights::OtherProvidersDocuments}, 0x8000);
     int answer = 0;
     RunInTransaction(server, [&](QSqlDatabase &db) {
         QSqlQuery incident = SQLExec(db, QStringLiteral("SELECT CLIENT_ID, PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"),
@@ -468,9 +470,9 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Documentation, "DOCUMENT_DETAIL", DocumentDetail,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {10300, 10400, 10500, 10600, 32170, 50030}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument, KalmoraScreens::OtherContactActivityByDocument, KalmoraScreens::DocumentsReport, KalmoraScreens::PendingForms}))},
                                  {Documentation, "DOCUMENT_STORAGE", DocumentStorage,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::ClientPortalAvailability}))},
                                  {Documentation, "SignDocument", SignDocument,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit)},
                                  {Documentation, "UnlockDocument", UnlockDocument,
@@ -479,13 +481,13 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "LockDocument", LockDocument,
                                   WriteRight({KalmoraScreens::DocumentEditor}, KalmoraRightBits::AddOrEdit)
                                       .And(TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Edit))},
-                                 {QStringLiteral("SERVICE_CONTACT"), "DischargeIncidentByDocument",
+                                 {QLatin1String(KalmoraServiceNames::Contact), "DischargeIncidentByDocument",
                                   DischargeIncidentByDocument,
                                   TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit)},
-                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument,
-                                  WriteRight({21600}, KalmoraRightBits::Access)},
-                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
+                                 {QLatin1String(KalmoraServiceNames::Operation), "TransferDocument", TransferDocument,
+                                  WriteRight({KalmoraActionRights::TransferDocuments}, KalmoraRightBits::Access)},
+                                 {QLatin1String(KalmoraServiceNames::Report), "DocumentsInOrder", DocumentsInOrder,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DocumentsReport}))},
                                  {Documentation, "CreateDocument", CreateDocument,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Add)},
                                  {Documentation, "CreateDischargeSummary", CreateDischargeSummary,
@@ -513,9 +515,9 @@ void Register(TKalmoraServer &server)
                                                               "-"}));
     server.DeclareArguments(Documentation, QStringLiteral("CreateDischargeSummary"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "-"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Documents=ids"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DischargeIncidentByDocument"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DischargeIncidentByDocument"),
                             KalmoraServerArguments::Declared({"Document=id!"}));
 }
 

@@ -7,6 +7,7 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,10 +21,10 @@ using TRowWrite = TKalmoraServer::TRowWrite;
 using TKind = TRowWrite::TKind;
 
 // Rights of the clinical screens.
-constexpr int NoteEditor = 10016, DocumentEditor = 10017;
-constexpr int NoteBodyMapRight = 10029, DocumentBodyMapRight = 10034, PortalRight = 22012;
-constexpr int SignNotesRight = 22600, SignNotesForAnyoneRight = 21500, OthersNotesRight = 21502;
-constexpr int SignDocumentsRight = 22601, SignDocumentsForOthersRight = 21501, OthersDocumentsRight = 21503;
+constexpr int NoteEditor = KalmoraScreens::NoteEditor, DocumentEditor = KalmoraScreens::DocumentEditor;
+constexpr int NoteBodyMapRight = KalmoraScreens::ProgressNoteBodyMap, DocumentBodyMapRight = KalmoraScreens::DocumentBodyMap, PortalRight = KalmoraActionRights::ClientPortalAvailability;
+constexpr int SignNotesRight = KalmoraActionRights::SignProgressNotes, SignNotesForAnyoneRight = KalmoraActionRights::SignNotesForOthers, OthersNotesRight = KalmoraActionRights::OtherProvidersNotes;
+constexpr int SignDocumentsRight = KalmoraActionRights::SignDocuments, SignDocumentsForOthersRight = KalmoraActionRights::SignDocumentsForOthers, OthersDocumentsRight = KalmoraActionRights::OtherProvidersDocuments;
 
 // The note editor's own words when a note is another provider's.
 const QString OthersNoteRefusal = QStringLiteral("You are not allow to create/modify daily notes for other providers.");

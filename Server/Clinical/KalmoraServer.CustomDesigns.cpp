@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -20,7 +22,7 @@ using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
 // The designer screens' module: every design table is written through it.
-constexpr int DesignModule = 10032;
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
 
 using TColumns = QList<std::pair<const char *, const char *>>;
 
@@ -83,9 +85,9 @@ void CreateSchema(TKalmoraServer &server)
 
 // ---------------------------------------------------------------- lists
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
 
 QString LiveIn(const QString &AAlias = QString())

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "RichTextConvert.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,8 +28,8 @@ namespace KalmoraServerCustomDocumentsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int DocumentModule = 10017;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int DocumentModule = KalmoraScreens::DocumentEditor;
 const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
 
 // ------------------------------------------------------------------ values from the client's record
@@ -386,7 +388,7 @@ TSOAReply CreateCustomDocument(TKalmoraServer &server, TCall &call)
     const QVariantList values{VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))};
     return server.ActOnce(call, VarToStr(call.Arg(3)), values, [&] {
         server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
-        const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+        const bool forOthers = server.HasRight(call.Session, {KalmoraActionRights::OtherProvidersDocuments}, 0x8000);
         int answer = 0;
         RunInTransaction(server, [&](QSqlDatabase &db) {
             answer = CreateCustom(db, call.Session, forOthers, values[1].toInt(), values[2].toInt(), values[0].toInt());
@@ -693,7 +695,7 @@ TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
             printed.Add(record);
         rows = printed.Finish();
     });
-    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"), rows,
+    return CatalogueRowsReply(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("CustomizedDocument"), rows,
                               call.DefinitionsOnly());
 }
 
@@ -785,8 +787,8 @@ void Register(TKalmoraServer &server)
                                   TableWrite(QStringLiteral("CUSTOM_DOCUMENT_VALUE"), KalmoraRightBits::Edit)},
                                  {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts,
                                   ReadRight(KalmoraScreens::ClinicalViews())},
-                                 {QStringLiteral("SERVICE_REPORT"), "CustomizedDocument", CustomizedDocumentRows,
-                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}))},
+                                 {QLatin1String(KalmoraServiceNames::Report), "CustomizedDocument", CustomizedDocumentRows,
+                                  ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DocumentsReport}))},
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});

@@ -9,6 +9,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,7 +20,7 @@ namespace KalmoraServerPendingFormsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 // A form still waiting: not deleted and not attached to anybody.
 const char *const Waiting = "COALESCE(D.DELETED, 'N') <> 'Y' AND COALESCE(D.CONTACT_ID, 0) <= 0";
@@ -115,7 +117,7 @@ std::optional<std::vector<TKalmoraRight>> WaitingFormRights(TKalmoraServer &serv
                    .toInt()
                == 0)
         return std::nullopt;
-    return std::vector<TKalmoraRight>{{50030, KalmoraRightBits::Edit}, {23180, KalmoraRightBits::Access}};
+    return std::vector<TKalmoraRight>{{KalmoraScreens::PendingForms, KalmoraRightBits::Edit}, {KalmoraActionRights::ImportPendingForms, KalmoraRightBits::Access}};
 }
 
 // Attaching a waiting form to a client is done once: a stored file of a
@@ -138,17 +140,17 @@ void Register(TKalmoraServer &server)
         return TKalmoraServer::TRowGuard(CheckAttachedOnce);
     });
     RegisterHandlers(server, {
-                                 {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({50030, 23180})},
-                                 {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({50030, 23180})},
+                                 {Documentation, "IMPORTED_FORMS", ImportedForms, ReadRight({KalmoraScreens::PendingForms, KalmoraActionRights::ImportPendingForms})},
+                                 {Documentation, "IMPORTED_FORM", ImportedForm, ReadRight({KalmoraScreens::PendingForms, KalmoraActionRights::ImportPendingForms})},
                                  {Documentation, "PurgeDocuments", PurgeDocuments,
                                   TableWrite(QStringLiteral("DOCUMENT"), KalmoraRightBits::Delete)},
-                                 {QStringLiteral("SERVICE_STORAGE"), "PurgeStorages", PurgeStorages,
+                                 {QLatin1String(KalmoraServiceNames::Storage), "PurgeStorages", PurgeStorages,
                                   TableWrite(QStringLiteral("DOC_STORAGE"), KalmoraRightBits::Delete)},
                              });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Documentation, QStringLiteral("PurgeDocuments"),
                             KalmoraServerArguments::Declared({"Documents=ids"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("PurgeStorages"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("PurgeStorages"),
                             KalmoraServerArguments::Declared({"Storages=ids"}));
 }
 

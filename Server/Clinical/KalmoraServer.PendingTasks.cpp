@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -20,9 +22,9 @@ namespace KalmoraServerPendingTasksArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 // The pending tasks list's own screen.
-constexpr int PendingTasksScreen = 90012;
+constexpr int PendingTasksScreen = KalmoraActionRights::PendingTasks;
 
 // One statement per kind of task, each giving the catalogue's columns in
 // order; "%1" is the client's name, every "?" pair the provider filter.

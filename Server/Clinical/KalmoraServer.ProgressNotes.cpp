@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,11 +24,11 @@ namespace KalmoraServerProgressNotesArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ClientStorageService = QStringLiteral("SERVICE_CLIENTSTORAGE");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ClientStorageService = QLatin1String(KalmoraServiceNames::ClientStorage);
 // Publishing notes and documents to the client portal, and withdrawing them.
-constexpr int PortalRight = 22012;
+constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
 
 // A date sent as a date, a date-time or ISO text.
 QDate DayOf(const QVariant &AValue)
@@ -807,9 +809,9 @@ void Register(TKalmoraServer &server)
             {Documentation, "PROGRESSNOTE_TRANSCRIPTS", ProgressNoteTranscripts,
              ReadRight(KalmoraScreens::ClinicalViews())},
             {Documentation, "PROGRESSNOTE_STORAGE", ProgressNoteStorage,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::ClientPortalAvailability}))},
             {ClientStorageService, "CLIENT_STORAGE", ClientStorage,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {22012}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraActionRights::ClientPortalAvailability}))},
             {ClientStorageService, "DeleteStorage", DeleteStorage,
              ResolvedRight(TKalmoraFunctionKind::Write, DeleteStorageRights)},
             {Documentation, "CheckTodayGoals", CheckTodayGoals, ReadRight(KalmoraScreens::ClinicalViews())},
@@ -824,19 +826,19 @@ void Register(TKalmoraServer &server)
                                             KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport)))},
             {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport,
              ReadRight(KalmoraScreens::ExportRights(KalmoraActionRights::ProgressNoteExport))},
-            {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote,
-             WriteRight({21200}, KalmoraRightBits::Access)},
+            {QLatin1String(KalmoraServiceNames::Operation), "TransferProgressNote", TransferProgressNote,
+             WriteRight({KalmoraActionRights::TransferProgressNotes}, KalmoraRightBits::Access)},
             {Lookup, "ProgressNoteExists", ProgressNoteExists, ReadRight(KalmoraScreens::ClinicalViews())},
             {Lookup, "AppointmentLength", AppointmentLength, ReadRight(KalmoraScreens::ClinicalViews())},
             {Lookup, "NextProgressNote", NextProgressNote, ReadRight(KalmoraScreens::ClinicalViews())},
             {Documentation, "PARAGRAPH", Paragraphs,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
             {Documentation, "PARAGRAPH_DETAIL", ParagraphDetail,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
             {Documentation, "PARAGRAPH_CATEGORY", ParagraphCategoryDetail,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
             {Documentation, "PARAGRAPH_FEE", ParagraphFees,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
             // The paragraph dialogs write under the paragraphs' own
             // right, which every editor offers them on.
             {Documentation, "CreateParagraph", CreateParagraph,
@@ -852,9 +854,9 @@ void Register(TKalmoraServer &server)
             {Documentation, "CreateNoteFee", CreateNoteFee,
              TableWrite(QStringLiteral("PROGRESS_NOTE"), KalmoraRightBits::Edit)},
             {Documentation, "GetFormattedParagraph", GetFormattedParagraph,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
             {Lookup, "ParagraphCategory", ParagraphCategoryLookup,
-             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {21160}))},
+             ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::Timesheets}))},
         });
     server.SetEditRule(QStringLiteral("DOC_STORAGE"), PortalCopyRights);
     // What the writes above are sent, checked before their handlers run.
@@ -877,7 +879,7 @@ void Register(TKalmoraServer &server)
                             KalmoraServerArguments::Declared({"First=id", "Second=id"}));
     server.DeclareArguments(Documentation, QStringLiteral("CreateNoteFee"),
                             KalmoraServerArguments::Declared({"Note=id", "Paragraph=id", "-"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"),
                             KalmoraServerArguments::Declared({"Incident=id!@INCIDENT", "Notes=ids"}));
 }
 

@@ -8,6 +8,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -18,7 +20,7 @@ namespace KalmoraServerWordTemplatesArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
 
 // A person or company of the CONTACT table under an alias: the columns a
@@ -260,13 +262,13 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
         {Documentation, "WORD_INCIDENT", WordIncident,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTDIAGNOSIS", WordIncidentDiagnosis,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTBODYPART", WordIncidentBodyPart,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
         {Documentation, "WORD_INCIDENTGOALS", WordIncidentGoals,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {50020, 21150}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::WordIntegration, KalmoraActionRights::ImportWordTemplate}))},
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
 #include "Core/KalmoraServerArea.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 #include <QSet>
@@ -389,7 +390,7 @@ void TKalmoraServer::RegisterCatalogue()
             // No table yet: the declared fields and no rows, until a handler
             // of the screen's area takes the function over. A report that
             // filters nothing yet takes no option either.
-            const bool report = fn->Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0;
+            const bool report = fn->Service.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0;
             RegisterFunction(
                 fn->Service, fn->Func,
                 [fn, report](TKalmoraServer &, TCall &call) {

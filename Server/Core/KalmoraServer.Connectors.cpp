@@ -17,6 +17,8 @@
 #include "KalmoraGlobals.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -27,9 +29,9 @@ namespace KalmoraServerConnectorsArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
@@ -289,8 +291,8 @@ TSOAReply WiredClientAccount(TKalmoraServer &server, TCall &call)
 
 // The screens that text: clients from the client record and the book,
 // providers also from the provider record.
-const QList<int> ClientTexting{10011, 10030};
-const QList<int> StaffTexting{10011, 10030, 11151};
+const QList<int> ClientTexting{KalmoraScreens::ClientRecord, KalmoraScreens::Schedule};
+const QList<int> StaffTexting{KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, KalmoraScreens::ProviderDetail};
 
 // "WiredMessaging"(Staff, ContactID, IncidentID, LocationID, Message,
 // RequestID): texts a client (or, with Staff, a provider) through the texting
@@ -521,19 +523,19 @@ void RegisterConnectors(TKalmoraServer &server)
          SessionRead("the outside services' addresses the connectors use; secrets stay masked")},
         {Lookup, "WiredClient", WiredClient,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
-        {Lookup, "WiredStaff", WiredStaff, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151})},
+        {Lookup, "WiredStaff", WiredStaff, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, KalmoraScreens::ProviderDetail})},
         // The waiting list texts its clients too.
         {Lookup, "WiredClientAccount", WiredClientAccount,
-         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151,
+         ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, KalmoraScreens::ProviderDetail,
                     KalmoraScreens::WaitingList})},
         {Lookup, "PHYSIOTEC_CONFIG", PhysiotecConfig,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {11151}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ProviderDetail}))},
         {Lookup, "FotoClient", FotoClient,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::Schedule})},
         {Contact, "RegisterFotoPatient", RegisterFotoPatient,
          WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Edit)},
         {Contact, "WiredMessaging", WiredMessaging,
-         WriteRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, 11151}, KalmoraRightBits::Access)},
+         WriteRight({KalmoraScreens::ClientRecord, KalmoraScreens::Schedule, KalmoraScreens::ProviderDetail}, KalmoraRightBits::Access)},
         {Schedule, "GetInsigAppointment", GetInsigAppointment, ReadRight({KalmoraScreens::Schedule})},
         {Schedule, "UpdateInsigUrl", UpdateInsigUrl, WriteRight({KalmoraScreens::Schedule}, KalmoraRightBits::Access)},
     });

@@ -7,33 +7,35 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 
 namespace {
 // The rights the client tests: screen module numbers and action numbers.
 const int DemoActionIDs[] = {
-        10010, 10011, 10012, 10013, 10014, 10015, 10016, 10017, 10018, 10019, 10020, 10021, 10022, 10023, 10024,
-        10025, 10026, 10027, 10028, 10029, 10030, 10031, 10032, 10033, 10034, 10040, 10041, 10050, 10051, 10060,
-        10070, 10080,
-        10090, 10091, 10092, 10100, 10101, 10200, 10300, 10400, 10500, 10600, 10700, 10800, 10801, 10900, 11010,
-        11020, 11021, 11022, 11030, 11040, 11050, 11060, 11061, 11062, 11070, 11080, 11090, 11091, 11100, 11110,
-        11120, 11130, 11140, 11141, 11150, 11151, 11160, 11161, 11170, 11180, 11190, 11191, 11200, 11201, 11210,
-        11220, 11230, 11240, 11250, 11260, 11270, 11280, 11290, 11300, 11310, 11320, 11400, 11500, 11501, 11600,
-        11610, 12200, 12201, 12300, 12301, 12400, 20010, 20011, 20012, 20013, 20014, 20015, 20020, 20021, 20030,
-        20040, 20045, 20050, 20060, 20070, 20080, 20100, 20101, 20120, 20140, 20150, 20170, 20180, 20190, 20200,
-        20300, 20400, 20500, 20600, 21010, 21011, 21012, 21013, 21014, 21015, 21070, 21090, 21100, 21110, 21111,
-        21140, 21150, 21151, 21160, 21170, 21180, 21190, 21200, 21300, 21400, 21401, 21500, 21501, 21502, 21503, 21600,
-        21700, 21800, 21900, 22000, 22001, 22012, 22014, 22015, 22100, 22200, 22300, 22400, 22500, 22600, 22601,
-        22700, 22800, 22900, 23000, 23010, 23110, 23120, 23130, 23131, 23150, 23180, 23190, 30010, 30015, 30016,
-        30020, 30030, 30040, 30045, 30050, 30060, 30070, 30080, 30081, 30090, 30100, 30110, 30120, 30130, 30140, 30150, 30160,
-        30170, 30180, 30181, 30190, 30200, 30210, 30220, 30230, 30240, 30250, 30260, 30270, 30280, 30290, 30300,
-        30310, 30320, 30330, 30350, 30360, 30370, 30380, 30390, 30430, 30500, 30600, 30700, 30800, 31010, 31015,
-        31020, 31070, 31080, 32010, 32020, 32030, 32040, 32050, 32060, 32070, 32080, 32090, 32100, 32110, 32120,
-        32130, 32140, 32150, 32160, 32170, 32180, 32190, 32200, 32210, 32220, 32230, 32240, 32250, 32260, 32270,
-        32280, 32290, 32400, 32500, 32510, 32520, 33010, 33020, 33030, 33050, 40010, 40020, 40030, 40040, 40050, 40120, 40130,
-        40140, 40150, 40160, 40170, 40190, 50020, 50030, 90000, 90001, 90002, 90003, 90005, 90006, 90007, 90008, 90009,
-        90010, 90012,
+        KalmoraScreens::ClientList, KalmoraScreens::ClientRecord, KalmoraScreens::ClientInvoices, KalmoraScreens::ClientServices, KalmoraScreens::ClientDocuments, KalmoraScreens::ClientNotes, KalmoraScreens::NoteEditor, KalmoraScreens::DocumentEditor, KalmoraScreens::ContactLogs, KalmoraScreens::ContactLogEntry, KalmoraScreens::PayorList, KalmoraScreens::PayorRecord, KalmoraScreens::PayorInvoices, KalmoraScreens::PayorServices, KalmoraScreens::ClientAccountSummary,
+        KalmoraScreens::ClientPayments, KalmoraScreens::PayorPayments, KalmoraScreens::ClientPaymentInfo, KalmoraScreens::ClientBodyMap, KalmoraScreens::ProgressNoteBodyMap, KalmoraScreens::Schedule, KalmoraScreens::ClientPolicies, KalmoraScreens::DocumentNames, KalmoraScreens::ClientBillingRules, KalmoraScreens::DocumentBodyMap, KalmoraScreens::DoctorList, KalmoraScreens::DoctorRecord, KalmoraScreens::OtherContactList, KalmoraScreens::OtherContactRecord, KalmoraScreens::Reminders,
+        KalmoraScreens::DeletedItems, KalmoraScreens::Notes,
+        KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry, KalmoraScreens::WaitingListTypes, KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::RecurringCharge, KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument, KalmoraScreens::OtherContactActivityByDocument, KalmoraScreens::GoalSheets, KalmoraScreens::WebAppointments, KalmoraScreens::WebPayments, KalmoraScreens::InventoryAdjustmentTypes, KalmoraScreens::BodyParts,
+        KalmoraScreens::DiagnosticCodes, KalmoraScreens::DiagnosisList, KalmoraScreens::ICD9ToICD10ConversionTable, KalmoraScreens::DischargeStatus, KalmoraScreens::Injuries, KalmoraScreens::CollectionStatus, KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail, KalmoraScreens::InventoryAdjustment, KalmoraScreens::FeeTypes, KalmoraScreens::LedgerAccounts, KalmoraScreens::Modifiers, KalmoraScreens::Measures, KalmoraScreens::PaymentAdjustmentMethods, KalmoraScreens::LocationCodes,
+        KalmoraScreens::ContactCategories, KalmoraScreens::Divisions, KalmoraScreens::Offices, KalmoraScreens::OfficeDetail, KalmoraScreens::Providers, KalmoraScreens::ProviderDetail, KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail, KalmoraScreens::Salutations, KalmoraScreens::ContactLogCategories, KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail, KalmoraScreens::FunctionalTests,
+        KalmoraScreens::FunctionalityLevels, KalmoraScreens::Areas, KalmoraScreens::Goals, KalmoraScreens::Surveys, KalmoraScreens::Tasks, KalmoraScreens::GroupTypes, KalmoraScreens::Networks, KalmoraScreens::DocumentTypes, KalmoraScreens::Holidays, KalmoraScreens::Zones, KalmoraScreens::IncidentDescriptions, KalmoraScreens::CCIEditListing, KalmoraScreens::EDI835Payors, KalmoraScreens::EDI835ClaimCodes, KalmoraScreens::OfficeInterestSettings,
+        KalmoraScreens::Race, KalmoraScreens::ProviderTypes, KalmoraScreens::ProviderTypeActivities, KalmoraScreens::TreatmentLocations, KalmoraScreens::TreatmentLocationDetail, KalmoraScreens::CancelRebookNoShowReasons, KalmoraActionRights::NewTreatment, KalmoraActionRights::DeleteServices, KalmoraActionRights::EditServices, KalmoraActionRights::DeleteInvoices, KalmoraActionRights::DeleteOverpayments, KalmoraActionRights::DeletePayments, KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing, KalmoraActionRights::Payments,
+        KalmoraActionRights::ReversePayments, KalmoraActionRights::TransferUnappliedPayments, KalmoraActionRights::ApplyOverpayments, KalmoraActionRights::ReproduceInvoices, KalmoraActionRights::ProduceReceipts, KalmoraActionRights::TransferBalance, KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments, KalmoraActionRights::RestoreDeletedItems, KalmoraActionRights::ChangeInvoiceStyle, KalmoraActionRights::EmailAppointmentNotification, KalmoraActionRights::HomeExerciseSetup, KalmoraActionRights::HomeExercisePlatform, KalmoraActionRights::PhoneCallAppointmentNotification, KalmoraActionRights::EditPayments,
+        KalmoraActionRights::ImportEDI835Remittance, KalmoraActionRights::ClaimAcknowledgments, KalmoraActionRights::OutcomeSurvey, KalmoraActionRights::SubmitMIPSToPatient360, KalmoraActionRights::BookAppointments, KalmoraActionRights::AppointmentNotes, KalmoraActionRights::DeleteAppointments, KalmoraActionRights::BookBlockings, KalmoraActionRights::DeleteBlockings, KalmoraActionRights::UndeleteAppointments, KalmoraActionRights::FindAppointments, KalmoraActionRights::TagForResubmission, KalmoraActionRights::SubmissionNotes, KalmoraActionRights::CopyProviderSchedules, KalmoraActionRights::ResourceOrder,
+        KalmoraActionRights::DischargeIncident, KalmoraActionRights::ImportWordTemplate, KalmoraActionRights::RemoveWordTemplate, KalmoraScreens::Timesheets, KalmoraActionRights::ChangeFinalizedTimesheets, KalmoraActionRights::FinalizeTimesheets, KalmoraActionRights::PostTimesheet, KalmoraActionRights::TransferProgressNotes, KalmoraActionRights::ProcessRecurringCharges, KalmoraActionRights::EditParagraphs, KalmoraActionRights::DeleteParagraphs, KalmoraActionRights::SignNotesForOthers, KalmoraActionRights::SignDocumentsForOthers, KalmoraActionRights::OtherProvidersNotes, KalmoraActionRights::OtherProvidersDocuments, KalmoraActionRights::TransferDocuments,
+        KalmoraActionRights::AddToWaitingList, KalmoraActionRights::SeeAmounts, KalmoraActionRights::ChangeAmounts, KalmoraActionRights::BookWebAppointments, KalmoraActionRights::ApplyWebPayments, KalmoraActionRights::ClientPortalAvailability, KalmoraActionRights::SendMessages, KalmoraActionRights::ChangePaymentLocation, KalmoraActionRights::NewIncidents, KalmoraActionRights::CopyIncident, KalmoraActionRights::DeleteIncident, KalmoraActionRights::IncidentStatus, KalmoraActionRights::ChangeAppointmentStatus, KalmoraActionRights::SignProgressNotes, KalmoraActionRights::SignDocuments,
+        KalmoraActionRights::ApplyInterest, KalmoraActionRights::CopyPolicyToInvoices, KalmoraActionRights::ConvertICD9ToICD10, KalmoraActionRights::UnlockUserAccounts, KalmoraActionRights::ProviderCompensation, KalmoraActionRights::PostForOtherProviders, KalmoraActionRights::MessagingServiceRegistration, KalmoraActionRights::UnlockProgressNotes, KalmoraActionRights::UnlockTimesheets, KalmoraActionRights::DisconnectWiredClient, KalmoraActionRights::ImportPendingForms, KalmoraActionRights::ShowClientPortalPasswords, KalmoraScreens::AccountsReceivableByInvoiceReport, KalmoraScreens::AccountsReceivableLagReport, KalmoraScreens::AccountsReceivableWorklistReport,
+        KalmoraScreens::UnpaidServicesReport, KalmoraScreens::ClientListingReport, KalmoraScreens::InvoiceJournalReport, KalmoraScreens::InvoiceSummaryReport, KalmoraScreens::PaymentJournalReport, KalmoraScreens::PaymentApplicationReport, KalmoraScreens::RevenueReport, KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport, KalmoraScreens::UnbilledServicesReport, KalmoraScreens::ReferralReport, KalmoraScreens::PhysicianAppointmentTrackingReport, KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport, KalmoraScreens::FundingReport, KalmoraScreens::RevenueTrendReport, KalmoraScreens::ReferralTrendReport, KalmoraScreens::TreatmentStatisticsReport,
+        KalmoraScreens::OperationsSummaryReport, KalmoraScreens::ProgressNoteStatusReport, KalmoraScreens::ProgressNoteReport, KalmoraScreens::PatientFallOffReport, KalmoraScreens::BillingSheetsReport, KalmoraScreens::OfficeDayAtAGlanceReport, KalmoraScreens::ResourceDaySheetsReport, KalmoraScreens::ResourceDayAtAGlanceReport, KalmoraScreens::ResourceWeekAtAGlanceReport, KalmoraScreens::PayorRevenueTrendReport, KalmoraScreens::DailyReconciliationReport, KalmoraScreens::ClientAttendanceReport, KalmoraScreens::ProviderPerformanceSummaryReport, KalmoraScreens::DocumentsOnFileReport, KalmoraScreens::TimesheetStatusReport,
+        KalmoraScreens::TimesheetReport, KalmoraScreens::TimesheetRecapReport, KalmoraScreens::PayrollReport, KalmoraScreens::GroupAttendanceReport, KalmoraScreens::GroupSchedulingWorksheetReport, KalmoraScreens::InventoryListingReport, KalmoraScreens::ClientMissingFieldsReport, KalmoraScreens::InventoryAdjustmentReport, KalmoraScreens::TestResultAnalysisReport, KalmoraScreens::TaskStatusReport, KalmoraScreens::PatientCalendarReport, KalmoraScreens::GoalAnalysisReport, KalmoraScreens::ProviderCalendarReport, KalmoraScreens::AccountStatementsReport, KalmoraScreens::ClientStatementsReport,
+        KalmoraScreens::ClientProfileReport, KalmoraScreens::WaitingListReport, KalmoraScreens::ReprintEDI835RemittanceReport, KalmoraScreens::BodyPartsReport, KalmoraScreens::DiagnosticCodesReport, KalmoraScreens::DischargeCategoriesReport, KalmoraScreens::InjuriesReport, KalmoraScreens::CollectionStatusReport, KalmoraScreens::FeeListingReport, KalmoraScreens::LedgerAccountsReport, KalmoraScreens::ModifiersReport, KalmoraScreens::PaymentMethodsReport, KalmoraScreens::ServiceLocationsReport, KalmoraScreens::ContactCategoriesReport, KalmoraScreens::DivisionsReport,
+        KalmoraScreens::ProviderListingReport, KalmoraScreens::PayorListingReport, KalmoraScreens::PhysicianListingReport, KalmoraScreens::OtherContactlistingReport, KalmoraScreens::DocumentsReport, KalmoraScreens::ReminderListReport, KalmoraScreens::ContactLogRecapReport, KalmoraScreens::ContactLogFollowupReport, KalmoraScreens::AppointmentReminderListReport, KalmoraScreens::ClientAccountSummaryReport, KalmoraScreens::DistrictsReport, KalmoraScreens::GoalListingReport, KalmoraScreens::FunctionalityLevelsReport, KalmoraScreens::SatisfactionsReport, KalmoraScreens::TasksReport,
+        KalmoraScreens::LocationsReport, KalmoraScreens::GroupCodesListingReport, KalmoraScreens::ComplianceReport, KalmoraScreens::InsuranceEligibilityReport, KalmoraScreens::UserActivitiesReport, KalmoraScreens::UserLoginLogoffReport, KalmoraScreens::ClientLabelsReport, KalmoraScreens::PayorLabelsReport, KalmoraScreens::PhysicianLabelsReport, KalmoraScreens::OtherContactLabelsReport, KalmoraScreens::CustomizeAccountingSettings, KalmoraScreens::CustomizeDocumentationSettings, KalmoraScreens::CustomizeInvoiceFormatSettings, KalmoraScreens::CustomizeNotesSettings, KalmoraScreens::CustomizeScheduleSettings, KalmoraScreens::HCFAInvoiceSettings, KalmoraScreens::EDI837InvoiceSettings,
+        KalmoraScreens::OtherSettings, KalmoraScreens::CustomizeEmailNotificationSettings, KalmoraScreens::CustomizePhoneNotificationSettings, KalmoraScreens::GenericInvoiceSettings, KalmoraScreens::CustomizeClientPortalSettings, KalmoraScreens::WordIntegration, KalmoraScreens::PendingForms, KalmoraActionRights::ProduceInvoices, KalmoraActionRights::TransferNotesAndDocuments, KalmoraActionRights::FindClientByInvoice, KalmoraActionRights::FindClientByPolicyClaim, KalmoraActionRights::FindClientByEmail, KalmoraActionRights::FindClientByGuardian, KalmoraActionRights::FindClientBySIN, KalmoraActionRights::StorageExport, KalmoraActionRights::ProgressNoteExport,
+        KalmoraScreens::EmailReport, KalmoraActionRights::PendingTasks,
 };
 
 // The settings tables take their columns from the catalogue's names: the
@@ -68,7 +70,7 @@ struct TSettingColumns
     {
         for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
             if (fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0
-                && fn.Service.compare(QLatin1String("SERVICE_LOOKUP"), Qt::CaseInsensitive) == 0)
+                && fn.Service.compare(QLatin1String(KalmoraServiceNames::Lookup), Qt::CaseInsensitive) == 0)
                 for (const TSOAFieldInfo &f : fn.Fields)
                     if (f.Name.compare(ASkip, Qt::CaseInsensitive) != 0)
                         Add(f.Name, f.DataType, f.Size);
@@ -179,7 +181,7 @@ void TKalmoraServer::CreateSettingsSchema()
 void TKalmoraServer::RegisterSettings()
 {
     using namespace KalmoraServerAreaHelpers;
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     // One row for the practice: the country the client asks with filters
     // nothing, as the table has no country column.
     RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"),

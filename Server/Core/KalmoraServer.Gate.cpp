@@ -41,6 +41,8 @@
 #include "SOADataStream.h"
 #include "SOAProtocol.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -57,8 +59,8 @@ struct TLockedTable
     const char *Table;
 };
 constexpr TLockedTable LockedTables[] = {
-    {10016, "PROGRESS_NOTE"},     // the progress note editor
-    {21160, "TIMESHEET_HEADER"},  // the timesheet editor
+    {KalmoraScreens::NoteEditor, "PROGRESS_NOTE"},     // the progress note editor
+    {KalmoraScreens::Timesheets, "TIMESHEET_HEADER"},  // the timesheet editor
 };
 
 // Who may take a lock: the editor's add or edit right for a record (any
@@ -70,11 +72,11 @@ struct TLockRight
     int Mask;
 };
 constexpr TLockRight LockRights[] = {
-    {10016, KalmoraRightBits::AddOrEdit},
-    {21160, KalmoraRightBits::AddOrEdit},
-    {10800, KalmoraRightBits::Access}, // booking the web appointment requests
-    {21190, KalmoraRightBits::Access}, // posting timesheets
-    {20190, KalmoraRightBits::Access}, // sending the reminder calls
+    {KalmoraScreens::NoteEditor, KalmoraRightBits::AddOrEdit},
+    {KalmoraScreens::Timesheets, KalmoraRightBits::AddOrEdit},
+    {KalmoraScreens::WebAppointments, KalmoraRightBits::Access}, // booking the web appointment requests
+    {KalmoraActionRights::PostTimesheet, KalmoraRightBits::Access}, // posting timesheets
+    {KalmoraActionRights::PhoneCallAppointmentNotification, KalmoraRightBits::Access}, // sending the reminder calls
 };
 
 int ProcessOf(const QString &ATable)
@@ -482,7 +484,7 @@ void TKalmoraServer::CheckAccess(const TKalmoraAccess &AAccess, const TCall &ACa
     // forget it. All providers (or none named) is his own; another
     // provider, or no provider of his own, is one nobody is: no rows.
     // Each of a report's provider options, whatever its name, is decided so.
-    if (ACall.Request.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0)
+    if (ACall.Request.Service.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0)
         if (const int own = KalmoraServerAreaHelpers::OwnReportProvider(*this, ACall.Session.UserID); own >= 0)
             for (const QString &option : KalmoraServerAreaHelpers::ReportProviderOptions()) {
                 int provider = own;

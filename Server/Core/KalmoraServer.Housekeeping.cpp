@@ -12,12 +12,14 @@
 #include "Core/KalmoraServerDB.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Core/KalmoraServer.DeletedRecords.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
 namespace {
 
-const QLatin1String Housekeeping("SERVICE_HOUSEKEEPING");
+const QLatin1String Housekeeping(KalmoraServiceNames::Housekeeping);
 
 struct TTag
 {
@@ -93,7 +95,7 @@ const TTag Tags[] = {
     {"TBL_ROLES", "KALMORA_ROLES", true},
     {"TBL_SALUTATION", "SALUTATION", true},
     {"TBL_SATISFACTION", "SATISFACTION", true},
-    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true, 21011}, // the book's appointment and day notes right
+    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true, KalmoraActionRights::AppointmentNotes}, // the book's appointment and day notes right
     {"TBL_SECTION", "SECTIONS", true},
     {"TBL_SERVICELOCATION", "SERVICE_LOCATION", true},
     {"TBL_TABLEROW", "TABLE_ROW", true},
@@ -110,7 +112,7 @@ const TTag Tags[] = {
     {"TBL_TRANSACTION", "SERVICE_TRANSACTION", false},
     // The timesheet editor deletes the open timesheet under its own access
     // (its guard keeps finalized and posted ones).
-    {"TBL_TIMESHEET_HEADER", "TIMESHEET_HEADER", false, 21160},
+    {"TBL_TIMESHEET_HEADER", "TIMESHEET_HEADER", false, KalmoraScreens::Timesheets},
 };
 
 const TTag *FindTag(const QString &ATag)

@@ -7,6 +7,7 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QSqlQuery>
 
@@ -14,7 +15,7 @@ namespace KalmoraServerLoginArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // Lines of company name, "=" and ID, with the rows as a result set.
 TSOAReply Locations(TKalmoraServer &server, TCall &call)

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,7 +26,7 @@ namespace KalmoraServerLookupArea {
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 QStringList Columns(QSqlDatabase &db, const QString &ATable)
 {
@@ -345,7 +347,7 @@ const std::vector<int> &ClientPickers()
 {
     // The free-time search (21070) and the reminder calls (20190) pick clients too.
     static const std::vector<int> views = KalmoraScreens::With(
-        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {23180, 21070, 20190});
+        KalmoraScreens::With(KalmoraScreens::ClientWork(), KalmoraScreens::ReportViews()), {KalmoraActionRights::ImportPendingForms, KalmoraActionRights::FindAppointments, KalmoraActionRights::PhoneCallAppointmentNotification});
     return views;
 }
 
@@ -362,17 +364,17 @@ void RegisterLookup(TKalmoraServer &server)
                     {Lookup, "ScheduleClientGroupNames", ScheduleClientGroupNames, ReadRight(ClientPickers())},
                     {Lookup, "FeesByRev", FeesByRev, SessionRead("the fee list every charge is picked from")},
                     {Lookup, "CountryRegions", CountryRegions, SessionRead("the regions an address is typed with")},
-                    {QStringLiteral("SERVICE_OPERATION"), "BeginQueue", BeginQueue,
+                    {QLatin1String(KalmoraServiceNames::Operation), "BeginQueue", BeginQueue,
                      SessionWrite("a list of IDs of the caller's own, for his report to read")},
-                    {QStringLiteral("SERVICE_OPERATION"), "EndQueue", EndQueue,
+                    {QLatin1String(KalmoraServiceNames::Operation), "EndQueue", EndQueue,
                      SessionWrite("ends a list of the caller's own session")},
                 });
     server.AllowChanges(QStringLiteral("CONTACT"));
     server.AllowChanges(QStringLiteral("FEE"));
     // What the writes above are sent, checked before their handlers run.
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("BeginQueue"),
                             KalmoraServerArguments::Declared({"-"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("EndQueue"),
                             KalmoraServerArguments::Declared({"Queue=id"}));
 }
 

@@ -7,6 +7,8 @@
 
 #include "Core/KalmoraServerDB.h"
 #include "SOADataStream.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -19,8 +21,8 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // Note type of the allergy note of a client.
 constexpr int AllergyNoteType = 11;
@@ -279,7 +281,7 @@ void RegisterNotes(TKalmoraServer &server)
         // The panel shows any contact: a client, payor, doctor, other contact or provider.
         {Lookup, "CONTACTKEYINFORMATION", ContactKeyInformation,
          ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(),
-                                        {10020, 10021, 10040, 10041, 10050, 10051, 11150, 11151}))},
+                                        {KalmoraScreens::PayorList, KalmoraScreens::PayorRecord, KalmoraScreens::DoctorList, KalmoraScreens::DoctorRecord, KalmoraScreens::OtherContactList, KalmoraScreens::OtherContactRecord, KalmoraScreens::Providers, KalmoraScreens::ProviderDetail}))},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "NOTES", [](TKalmoraServer &s, TCall &c) { return Notes(s, c, false); },

@@ -9,6 +9,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -18,8 +20,8 @@ namespace KalmoraServerProcessArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 
 void CreateSchema(TKalmoraServer &server)
 {
@@ -170,7 +172,7 @@ void Register(TKalmoraServer &server)
         // The pending forms' import proposes the chosen client's incident too,
         // and the word templates' merge fills in the client's.
         {Operation, "CLIENT_ACTIVEINCIDENT", ClientActiveIncident,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {23180, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraActionRights::ImportPendingForms, KalmoraScreens::WordIntegration}))},
         {Operation, "CheckOwnerShip", CheckOwnerShip,
          SessionRead("whether the caller's own view of clients takes in the client")},
         {Contact, "LogContact", LogContact, SessionWrite("logs the record the caller viewed")},

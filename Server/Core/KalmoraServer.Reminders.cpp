@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +28,8 @@ using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::ParamOrArg;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE");
 
 // Date-times are kept as ISO text; the client sends them as date-times or
@@ -461,8 +463,8 @@ void RegisterReminders(TKalmoraServer &server)
          SessionWrite("moves on or dismisses the caller's own reminder that fell due")},
         {Lookup, "Users", Users, SessionRead("the users a reminder, log or list is assigned to")},
         {Lookup, "UserLocations", UserLocations, SessionRead("the offices the caller holds rights at")},
-        {QStringLiteral("SERVICE_REPORT"), "ReminderList", ReminderReport,
-         ReportRight({32180, KalmoraScreens::Reminders}, nullptr)},
+        {QLatin1String(KalmoraServiceNames::Report), "ReminderList", ReminderReport,
+         ReportRight({KalmoraScreens::ReminderListReport, KalmoraScreens::Reminders}, nullptr)},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("CreateUpdateReminder"),

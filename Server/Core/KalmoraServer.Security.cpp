@@ -13,6 +13,8 @@
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -23,7 +25,7 @@
 #include <openssl/evp.h>
 
 namespace {
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 const QString ProcessUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE");
 // Hashes of older databases: PBKDF2-SHA256, kept apart from the salt. They
 // are checked once more and replaced at the next sign-in.
@@ -425,8 +427,8 @@ struct TTakeover
     int Process;
     int Right;
 };
-constexpr TTakeover Takeovers[] = {{10016, KalmoraActionRights::UnlockProgressNotes},
-                                   {21160, KalmoraActionRights::UnlockTimesheets}};
+constexpr TTakeover Takeovers[] = {{KalmoraScreens::NoteEditor, KalmoraActionRights::UnlockProgressNotes},
+                                   {KalmoraScreens::Timesheets, KalmoraActionRights::UnlockTimesheets}};
 
 TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
 {
@@ -765,7 +767,7 @@ int NextTableID(QSqlDatabase &db, const QString &ATable)
 void TKalmoraServer::RegisterSequence()
 {
     RegisterFunction(
-        QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
         [](TKalmoraServer &server, TCall &call) {
             using namespace KalmoraServerSecuritySequences;
             const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
@@ -788,6 +790,6 @@ void TKalmoraServer::RegisterSequence()
         SessionWrite("draws a new row ID for the row the caller's screen is about to add; the "
                                            "counter is the only row it changes"));
     // What the writes above are sent, checked before their handlers run.
-    DeclareArguments(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    DeclareArguments(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                      KalmoraServerArguments::Declared({"-"}));
 }

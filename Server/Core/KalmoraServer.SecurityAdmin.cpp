@@ -13,6 +13,8 @@
 #include "Catalogue/KalmoraScreenRights.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -20,8 +22,8 @@ namespace KalmoraServerSecurityAdminArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Security = QStringLiteral("SERVICE_SECURITY");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::Value;
@@ -233,7 +235,7 @@ bool MayEditUsers(TKalmoraServer &server, const TKalmoraServerSession &s)
     return server.HasRight(s, {KalmoraUserDetailModuleID}, 2, 0) || server.HasRight(s, {KalmoraUserDetailModuleID}, 1, 0);
 }
 
-constexpr int UnlockActionID = 23000;
+constexpr int UnlockActionID = KalmoraActionRights::UnlockUserAccounts;
 
 // Whether the session holds the access right on the action at any office,
 // through the user's own rows or his role's.
@@ -550,10 +552,10 @@ void Register(TKalmoraServer &server)
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Security, "UserPermissions", UserPermissions, SessionRead("the caller's own rights, read at sign-in")},
-        {Security, "KALMORA_ROLES", KalmoraRoles, ReadRight({11190, 11191, 11200, 11201})},
-        {Security, "KALMORA_USERS", KalmoraUsers, ReadRight({11190, 11191, 11200, 11201})},
-        {Security, "USER_DETAIL", UserDetail, ReadRight({11190, 11191})},
-        {Security, "ROLE_USERS", RoleUsers, ReadRight({11200, 11201})},
+        {Security, "KALMORA_ROLES", KalmoraRoles, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
+        {Security, "KALMORA_USERS", KalmoraUsers, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
+        {Security, "USER_DETAIL", UserDetail, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail})},
+        {Security, "ROLE_USERS", RoleUsers, ReadRight({KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
     });
     for (const char *f : {"DATA_PERMISSIONS", "FUNC_PERMISSIONS", "REPORT_PERMISSIONS", "SETTING_PERMISSIONS"}) {
         const QString func = QString::fromLatin1(f);
@@ -579,13 +581,13 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Security, "CopyRole", CopyRole,
          WriteRight({KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID}, KalmoraRightBits::Edit)},
-        {Security, "CheckDuplicatedUsers", CheckDuplicatedUsers, ReadRight({11190, 11191})},
+        {Security, "CheckDuplicatedUsers", CheckDuplicatedUsers, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail})},
         {Security, "UnlockUser", UnlockUser, WriteRight({UnlockActionID}, KalmoraRightBits::Access)},
         {Security, "SetUserPassword", SetUserPassword,
          WriteRight({KalmoraUserDetailModuleID}, KalmoraRightBits::AddOrEdit)},
-        {Security, "SearchUser", SearchUser, ReadRight({11190, 11191, 11200, 11201})},
-        {Security, "SearchUserByProvider", SearchUserByProvider, ReadRight({11190, 11191, 11200, 11201})},
-        {Lookup, "Roles", Roles, ReadRight({11190, 11191, 11200, 11201})},
+        {Security, "SearchUser", SearchUser, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
+        {Security, "SearchUserByProvider", SearchUserByProvider, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
+        {Lookup, "Roles", Roles, ReadRight({KalmoraScreens::SecurityUsers, KalmoraScreens::SecurityUserDetail, KalmoraScreens::SecurityRoles, KalmoraScreens::SecurityRoleDetail})},
         {Lookup, "Providers", Providers, SessionRead("the providers every screen picks from")},
     });
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
@@ -659,25 +661,25 @@ struct TDemoRole
 // financial and operations reports.
 const TDemoRole DemoRoles[] = {
     {101, "Front Desk", "A", "N",
-     {{10010, "V"}, {10011, "VAE"}, {10012, "V"}, {10013, "V"}, {10018, "V"}, {10021, "V"}, {10024, "V"},
-      {10025, "VA"}, {10030, "VAED"}, {10031, "VAE"}, {10033, "VAE"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"}, {10090, "V"},
-      {10091, "VAE"}, {20010, "V"}, {20030, "VAE"}, {21010, "V"}, {21012, "V"}, {22500, "V"}, {20050, "V"},
-      {32180, "V"}}},
+     {{KalmoraScreens::ClientList, "V"}, {KalmoraScreens::ClientRecord, "VAE"}, {KalmoraScreens::ClientInvoices, "V"}, {KalmoraScreens::ClientServices, "V"}, {KalmoraScreens::ContactLogs, "V"}, {KalmoraScreens::PayorRecord, "V"}, {KalmoraScreens::ClientAccountSummary, "V"},
+      {KalmoraScreens::ClientPayments, "VA"}, {KalmoraScreens::Schedule, "VAED"}, {KalmoraScreens::ClientPolicies, "VAE"}, {KalmoraScreens::ClientBillingRules, "VAE"}, {KalmoraScreens::OtherContactRecord, "VAE"}, {KalmoraScreens::Reminders, "VAED"}, {KalmoraScreens::Notes, "V"}, {KalmoraScreens::WaitingList, "V"},
+      {KalmoraScreens::WaitingListEntry, "VAE"}, {KalmoraActionRights::NewTreatment, "V"}, {KalmoraActionRights::Payments, "VAE"}, {KalmoraActionRights::BookAppointments, "V"}, {KalmoraActionRights::DeleteAppointments, "V"}, {KalmoraActionRights::ChangeAppointmentStatus, "V"}, {KalmoraActionRights::ApplyOverpayments, "V"},
+      {KalmoraScreens::ReminderListReport, "V"}}},
     {102, "Clinician", "S", "Y",
-     {{10010, "V"}, {10011, "VE"}, {10014, "VAE"}, {10015, "VAE"}, {10016, "VAE"}, {10017, "VAE"}, {10030, "VAE"},
-      {10031, "V"}, {10060, "VAED"}, {10080, "VAED"}, {20010, "V"}, {21010, "V"}, {22500, "V"}, {32180, "V"},
-      {22600, "V"}, {40040, "V"}, {90012, "V"}}},
+     {{KalmoraScreens::ClientList, "V"}, {KalmoraScreens::ClientRecord, "VE"}, {KalmoraScreens::ClientDocuments, "VAE"}, {KalmoraScreens::ClientNotes, "VAE"}, {KalmoraScreens::NoteEditor, "VAE"}, {KalmoraScreens::DocumentEditor, "VAE"}, {KalmoraScreens::Schedule, "VAE"},
+      {KalmoraScreens::ClientPolicies, "V"}, {KalmoraScreens::Reminders, "VAED"}, {KalmoraScreens::Notes, "VAED"}, {KalmoraActionRights::NewTreatment, "V"}, {KalmoraActionRights::BookAppointments, "V"}, {KalmoraActionRights::ChangeAppointmentStatus, "V"}, {KalmoraScreens::ReminderListReport, "V"},
+      {KalmoraActionRights::SignProgressNotes, "V"}, {KalmoraScreens::CustomizeNotesSettings, "V"}, {KalmoraActionRights::PendingTasks, "V"}}},
     {103, "Billing", "A", "N",
-     {{10010, "V"}, {10011, "VE"}, {10012, "V"}, {10013, "V"}, {10020, "V"}, {10021, "VAED"}, {10022, "V"},
-      {10023, "V"}, {10024, "V"}, {10025, "V"}, {10026, "V"}, {10031, "VE"}, {10033, "VE"}, {10041, "V"},
-      {10051, "VAE"}, {20010, "V"}, {23110, "V"}, {21800, "V"},
-      {10060, "VAED"}, {10080, "V"}, {11500, "VAE"}, {20020, "VAED"}, {20021, "VAED"}, {20030, "VAE"},
-      {20040, "V"}, {20050, "V"}, {20060, "V"}, {20300, "VAE"}, {31080, "V"}, {90000, "V"}, {32180, "V"}, {40130, "VE"},
-      {40170, "VE"},
+     {{KalmoraScreens::ClientList, "V"}, {KalmoraScreens::ClientRecord, "VE"}, {KalmoraScreens::ClientInvoices, "V"}, {KalmoraScreens::ClientServices, "V"}, {KalmoraScreens::PayorList, "V"}, {KalmoraScreens::PayorRecord, "VAED"}, {KalmoraScreens::PayorInvoices, "V"},
+      {KalmoraScreens::PayorServices, "V"}, {KalmoraScreens::ClientAccountSummary, "V"}, {KalmoraScreens::ClientPayments, "V"}, {KalmoraScreens::PayorPayments, "V"}, {KalmoraScreens::ClientPolicies, "VE"}, {KalmoraScreens::ClientBillingRules, "VE"}, {KalmoraScreens::DoctorRecord, "V"},
+      {KalmoraScreens::OtherContactRecord, "VAE"}, {KalmoraActionRights::NewTreatment, "V"}, {KalmoraActionRights::PostForOtherProviders, "V"}, {KalmoraActionRights::SeeAmounts, "V"},
+      {KalmoraScreens::Reminders, "VAED"}, {KalmoraScreens::Notes, "V"}, {KalmoraScreens::EDI835Payors, "VAE"}, {KalmoraActionRights::ClientInvoicing, "VAED"}, {KalmoraActionRights::PayorInvoicing, "VAED"}, {KalmoraActionRights::Payments, "VAE"},
+      {KalmoraActionRights::ReversePayments, "V"}, {KalmoraActionRights::ApplyOverpayments, "V"}, {KalmoraActionRights::ReproduceInvoices, "V"}, {KalmoraActionRights::ImportEDI835Remittance, "VAE"}, {KalmoraScreens::ReprintEDI835RemittanceReport, "V"}, {KalmoraActionRights::ProduceInvoices, "V"}, {KalmoraScreens::ReminderListReport, "V"}, {KalmoraScreens::EDI837InvoiceSettings, "VE"},
+      {KalmoraScreens::GenericInvoiceSettings, "VE"},
       // Reports > Finances and Reports > Operations.
-      {30010, "V"}, {30015, "V"}, {30016, "V"}, {30020, "V"}, {30040, "V"}, {30045, "V"}, {30050, "V"}, {30060, "V"},
-      {30090, "V"}, {30120, "V"}, {30070, "V"}, {30080, "V"}, {30081, "V"}, {30130, "V"}, {30140, "V"}, {30160, "V"},
-      {30170, "V"}, {30250, "V"}, {30260, "V"}, {30280, "V"}, {32400, "V"}}},
+      {KalmoraScreens::AccountsReceivableByInvoiceReport, "V"}, {KalmoraScreens::AccountsReceivableLagReport, "V"}, {KalmoraScreens::AccountsReceivableWorklistReport, "V"}, {KalmoraScreens::UnpaidServicesReport, "V"}, {KalmoraScreens::InvoiceJournalReport, "V"}, {KalmoraScreens::InvoiceSummaryReport, "V"}, {KalmoraScreens::PaymentJournalReport, "V"}, {KalmoraScreens::PaymentApplicationReport, "V"},
+      {KalmoraScreens::UnbilledServicesReport, "V"}, {KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport, "V"}, {KalmoraScreens::RevenueReport, "V"}, {KalmoraScreens::CompensationByProviderReport, "V"}, {KalmoraScreens::CompensationByFeeTypeReport, "V"}, {KalmoraScreens::FundingReport, "V"}, {KalmoraScreens::RevenueTrendReport, "V"}, {KalmoraScreens::TreatmentStatisticsReport, "V"},
+      {KalmoraScreens::OperationsSummaryReport, "V"}, {KalmoraScreens::PayorRevenueTrendReport, "V"}, {KalmoraScreens::DailyReconciliationReport, "V"}, {KalmoraScreens::ProviderPerformanceSummaryReport, "V"}, {KalmoraScreens::ComplianceReport, "V"}}},
     // A biller of the first office: the billing role's rights there only, so
     // the demo shows what a user of one office of two meets.
     {104, "Billing (Main Office)", "A", "N", {}, 103, true},

@@ -13,12 +13,14 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
 namespace KalmoraServerSettingsArea {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Table = QStringLiteral("USER_SETTINGS");
 
 const TCatalogueFunction *Declared(const QString &AFunc)
@@ -62,7 +64,7 @@ QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStr
 }
 
 // The preferences screen ("Other Settings"), the one screen of the office grids.
-constexpr int OtherSettingsModule = 40140;
+constexpr int OtherSettingsModule = KalmoraScreens::OtherSettings;
 
 // A per-location settings grid ("PHYSIOTEC", "FOTO", "FAX", ...): one row
 // per office, the office's name as LOCATION.

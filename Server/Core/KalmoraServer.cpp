@@ -10,6 +10,7 @@
 #include "DateUtils.h"
 #include "Finally.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -55,11 +56,11 @@ const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
     // reminder calls, which the client places with the service itself: the
     // appointment book's and the phone calling screen's right
-    {"SERVICE_SCHEDULE.PHONE_CALLS", nullptr, 0x8000, {20190}},
-    {"SERVICE_SCHEDULE.APPOINTMENT_PHONECALL", nullptr, 0x8000, {20190}},
+    {"SERVICE_SCHEDULE.PHONE_CALLS", nullptr, 0x8000, {KalmoraActionRights::PhoneCallAppointmentNotification}},
+    {"SERVICE_SCHEDULE.APPOINTMENT_PHONECALL", nullptr, 0x8000, {KalmoraActionRights::PhoneCallAppointmentNotification}},
     // the home-exercise platform, which the client signs in to: a provider's
     // and a client's platform actions
-    {"SERVICE_LOOKUP.PHYSIOTEC_CONFIG", nullptr, 0x8000, {20170, 20180}},
+    {"SERVICE_LOOKUP.PHYSIOTEC_CONFIG", nullptr, 0x8000, {KalmoraActionRights::HomeExerciseSetup, KalmoraActionRights::HomeExercisePlatform}},
 };
 
 // Tables no generic function reads or writes.

@@ -3,6 +3,8 @@
 
 #include "SOAProtocol.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <algorithm>
 
@@ -92,7 +94,7 @@ TKalmoraUserParam TKalmoraAccess::UserParamOf(const QString &AService) const
 {
     if (UserParam != TKalmoraUserParam::Default)
         return UserParam;
-    return Kind == TKalmoraFunctionKind::Report || AService.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0
+    return Kind == TKalmoraFunctionKind::Report || AService.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0
                ? TKalmoraUserParam::Caller
                : TKalmoraUserParam::Own;
 }
@@ -111,7 +113,7 @@ const std::vector<int> &ClientViews()
 const std::vector<int> &AccountViews()
 {
     static const std::vector<int> views{ClientInvoices, ClientServices, ClientAccountSummary, ClientPayments,
-                                        PayorInvoices,  PayorServices,  PayorPayments,        Payments};
+                                        PayorInvoices,  PayorServices,  PayorPayments,        KalmoraActionRights::Payments};
     return views;
 }
 
@@ -125,40 +127,40 @@ const std::vector<int> &ClinicalViews()
 const std::vector<int> &PostingViews()
 {
     static const std::vector<int> views =
-        With(AccountViews(), {NewTreatment, Schedule, 21010, 20100, 20101, 21160, 21190, 10200});
+        With(AccountViews(), {KalmoraActionRights::NewTreatment, Schedule, KalmoraActionRights::BookAppointments, KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments, KalmoraScreens::Timesheets, KalmoraActionRights::PostTimesheet, KalmoraScreens::RecurringCharge});
     return views;
 }
 
 const std::vector<int> &InvoiceViews()
 {
-    static const std::vector<int> views = With(AccountViews(), {20020, 20021, ProduceInvoices, 20060, PayorList});
+    static const std::vector<int> views = With(AccountViews(), {KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing, KalmoraActionRights::ProduceInvoices, KalmoraActionRights::ReproduceInvoices, PayorList});
     return views;
 }
 
 const std::vector<int> &ClientWork()
 {
     static const std::vector<int> views = With(With(With(ContactViews(), PostingViews()), InvoiceViews()),
-                                               {20600, 21140, 21150, 50020, 50030, 10800, 10801});
+                                               {KalmoraActionRights::SubmitMIPSToPatient360, KalmoraActionRights::DischargeIncident, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration, KalmoraScreens::PendingForms, KalmoraScreens::WebAppointments, KalmoraScreens::WebPayments});
     return views;
 }
 
 const std::vector<int> &ReportViews()
 {
     static const std::vector<int> views{
-        30010, 30015, 30016, 30020, 30030, 30040, 30045, 30050, 30060, 30070, 30080, 30081, 30090, 30100, 30110,
-        30120, 30130, 30140, 30150, 30160, 30170, 30180, 30181, 30190, 30200, 30210, 30220, 30230, 30240, 30250,
-        30260, 30270, 30280, 30290, 30300, 30310, 30320, 30330, 30350, 30360, 30370, 30380, 30390, 30430, 30500,
-        30600, 30700, 30800, 31010, 31015, 31020, 31040, 31070, 31080, 32010, 32020, 32030, 32040, 32050, 32060,
-        32070, 32080, 32090, 32100, 32110, 32120, 32130, 32140, 32150, 32160, 32170, 32180, 32190, 32200, 32210,
-        32220, 32230, 32240, 32250, 32260, 32270, 32280, 32290, 32400, 32500, 32510, 32520, 33010, 33020, 33030,
-        33050};
+        KalmoraScreens::AccountsReceivableByInvoiceReport, KalmoraScreens::AccountsReceivableLagReport, KalmoraScreens::AccountsReceivableWorklistReport, KalmoraScreens::UnpaidServicesReport, KalmoraScreens::ClientListingReport, KalmoraScreens::InvoiceJournalReport, KalmoraScreens::InvoiceSummaryReport, KalmoraScreens::PaymentJournalReport, KalmoraScreens::PaymentApplicationReport, KalmoraScreens::RevenueReport, KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport, KalmoraScreens::UnbilledServicesReport, KalmoraScreens::ReferralReport, KalmoraScreens::PhysicianAppointmentTrackingReport,
+        KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport, KalmoraScreens::FundingReport, KalmoraScreens::RevenueTrendReport, KalmoraScreens::ReferralTrendReport, KalmoraScreens::TreatmentStatisticsReport, KalmoraScreens::OperationsSummaryReport, KalmoraScreens::ProgressNoteStatusReport, KalmoraScreens::ProgressNoteReport, KalmoraScreens::PatientFallOffReport, KalmoraScreens::BillingSheetsReport, KalmoraScreens::OfficeDayAtAGlanceReport, KalmoraScreens::ResourceDaySheetsReport, KalmoraScreens::ResourceDayAtAGlanceReport, KalmoraScreens::ResourceWeekAtAGlanceReport, KalmoraScreens::PayorRevenueTrendReport,
+        KalmoraScreens::DailyReconciliationReport, KalmoraScreens::ClientAttendanceReport, KalmoraScreens::ProviderPerformanceSummaryReport, KalmoraScreens::DocumentsOnFileReport, KalmoraScreens::TimesheetStatusReport, KalmoraScreens::TimesheetReport, KalmoraScreens::TimesheetRecapReport, KalmoraScreens::PayrollReport, KalmoraScreens::GroupAttendanceReport, KalmoraScreens::GroupSchedulingWorksheetReport, KalmoraScreens::InventoryListingReport, KalmoraScreens::ClientMissingFieldsReport, KalmoraScreens::InventoryAdjustmentReport, KalmoraScreens::TestResultAnalysisReport, KalmoraScreens::TaskStatusReport,
+        KalmoraScreens::PatientCalendarReport, KalmoraScreens::GoalAnalysisReport, KalmoraScreens::ProviderCalendarReport, KalmoraScreens::AccountStatementsReport, KalmoraScreens::ClientStatementsReport, KalmoraScreens::ClientProfileReport, KalmoraScreens::AppointmentSearchResultsReport, KalmoraScreens::WaitingListReport, KalmoraScreens::ReprintEDI835RemittanceReport, KalmoraScreens::BodyPartsReport, KalmoraScreens::DiagnosticCodesReport, KalmoraScreens::DischargeCategoriesReport, KalmoraScreens::InjuriesReport, KalmoraScreens::CollectionStatusReport, KalmoraScreens::FeeListingReport,
+        KalmoraScreens::LedgerAccountsReport, KalmoraScreens::ModifiersReport, KalmoraScreens::PaymentMethodsReport, KalmoraScreens::ServiceLocationsReport, KalmoraScreens::ContactCategoriesReport, KalmoraScreens::DivisionsReport, KalmoraScreens::ProviderListingReport, KalmoraScreens::PayorListingReport, KalmoraScreens::PhysicianListingReport, KalmoraScreens::OtherContactlistingReport, KalmoraScreens::DocumentsReport, KalmoraScreens::ReminderListReport, KalmoraScreens::ContactLogRecapReport, KalmoraScreens::ContactLogFollowupReport, KalmoraScreens::AppointmentReminderListReport,
+        KalmoraScreens::ClientAccountSummaryReport, KalmoraScreens::DistrictsReport, KalmoraScreens::GoalListingReport, KalmoraScreens::FunctionalityLevelsReport, KalmoraScreens::SatisfactionsReport, KalmoraScreens::TasksReport, KalmoraScreens::LocationsReport, KalmoraScreens::GroupCodesListingReport, KalmoraScreens::ComplianceReport, KalmoraScreens::InsuranceEligibilityReport, KalmoraScreens::UserActivitiesReport, KalmoraScreens::UserLoginLogoffReport, KalmoraScreens::ClientLabelsReport, KalmoraScreens::PayorLabelsReport, KalmoraScreens::PhysicianLabelsReport,
+        KalmoraScreens::OtherContactLabelsReport};
     return views;
 }
 
 const std::vector<int> &MailingViews()
 {
     static const std::vector<int> views =
-        With(With(ReportViews(), InvoiceViews()), {Schedule, WaitingList, WaitingListEntry, 10800, 20150, 20190});
+        With(With(ReportViews(), InvoiceViews()), {Schedule, WaitingList, WaitingListEntry, KalmoraScreens::WebAppointments, KalmoraActionRights::EmailAppointmentNotification, KalmoraActionRights::PhoneCallAppointmentNotification});
     return views;
 }
 
@@ -166,8 +168,8 @@ const std::vector<int> &ContactViews()
 {
     static const std::vector<int> views =
         With(With(ClientViews(), AccountViews()), {PayorList, PayorRecord, DoctorList, DoctorRecord, OtherContactList,
-                                                   OtherContactRecord, ContactLogs, 11150, 11151, 10300, 10400, 10500,
-                                                   10600, 21160, 21190});
+                                                   OtherContactRecord, ContactLogs, KalmoraScreens::Providers, KalmoraScreens::ProviderDetail, KalmoraScreens::DoctorActivityByDocument, KalmoraScreens::ProviderActivityByDocument, KalmoraScreens::PayorActivityByDocument,
+                                                   KalmoraScreens::OtherContactActivityByDocument, KalmoraScreens::Timesheets, KalmoraActionRights::PostTimesheet});
     return views;
 }
 

@@ -20,6 +20,8 @@
 // (a pick list every screen fills, the caller's own rows): never empty.
 #pragma once
 
+#include "Catalogue/KalmoraModules.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -159,40 +161,8 @@ struct TKalmoraAccess
     TKalmoraUserParam UserParamOf(const QString &AService) const;
 };
 
-// Screens whose rights the entries name most often (the client's module IDs).
+// The screens' view lists the entries name (their IDs: Catalogue/KalmoraModules.h).
 namespace KalmoraScreens {
-constexpr int ClientList = 10010;
-constexpr int ClientRecord = 10011;
-constexpr int ClientInvoices = 10012; // the client's account by invoice
-constexpr int ClientServices = 10013; // the client's account by service
-constexpr int ClientDocuments = 10014;
-constexpr int ClientNotes = 10015; // the client's progress notes
-constexpr int NoteEditor = 10016;
-constexpr int DocumentEditor = 10017;
-constexpr int ContactLogs = 10018;
-constexpr int PayorList = 10020;
-constexpr int PayorRecord = 10021;
-constexpr int PayorInvoices = 10022;
-constexpr int PayorServices = 10023;
-constexpr int ClientAccountSummary = 10024;
-constexpr int ClientPayments = 10025;
-constexpr int PayorPayments = 10026;
-constexpr int Schedule = 10030;
-constexpr int DoctorList = 10040;
-constexpr int DoctorRecord = 10041;
-constexpr int OtherContactList = 10050;
-constexpr int OtherContactRecord = 10051;
-constexpr int Reminders = 10060;
-constexpr int Notes = 10080;
-constexpr int WaitingList = 10090;
-constexpr int WaitingListEntry = 10091;
-constexpr int GroupList = 10100;
-constexpr int GroupRecord = 10101;
-constexpr int GoalSheets = 10700;
-constexpr int NewTreatment = 20010;
-constexpr int Payments = 20030;
-constexpr int ProduceInvoices = 90000;
-
 // The screens that show a client by name with his incidents: what any of
 // them shows of a client, each may read.
 const std::vector<int> &ClientViews();

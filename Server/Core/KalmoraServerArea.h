@@ -15,6 +15,7 @@
 #include "FieldFormat.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QColor>
 #include <QDate>
@@ -166,7 +167,7 @@ inline void RegisterHandlers(TKalmoraServer &server, std::initializer_list<THand
 {
     for (const THandlerRow &row : ARows)
         server.RegisterFunction(row.Service, QLatin1String(row.Name),
-                                row.Service.compare(QLatin1String("SERVICE_REPORT"), Qt::CaseInsensitive) == 0
+                                row.Service.compare(QLatin1String(KalmoraServiceNames::Report), Qt::CaseInsensitive) == 0
                                     ? DeclaringHandler(row.Handler)
                                     : TKalmoraServer::THandler(row.Handler),
                                 row.Access);
@@ -552,7 +553,7 @@ inline QString IDLines(TKalmoraServer &server, const QString &ASql, const QVaria
 inline TSOAReply ReportRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &ASql,
                             const QVariantList &ABinds = {})
 {
-    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), call.Request.Func, ASql, ABinds);
+    return CatalogueRows(server, call, QLatin1String(KalmoraServiceNames::Report), call.Request.Func, ASql, ABinds);
 }
 
 // SQL of a person's name, last name first ("Hart, Emily"); a name with one

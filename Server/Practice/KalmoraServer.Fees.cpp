@@ -13,6 +13,8 @@
 #include "DateUtils.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -27,14 +29,14 @@ using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
 
-constexpr int InventoryAdjustmentModule = 11062;
-constexpr int FeeRecordModule = 11061;
-constexpr int ProcessRecurringChargesRight = 21300;
+constexpr int InventoryAdjustmentModule = KalmoraScreens::InventoryAdjustment;
+constexpr int FeeRecordModule = KalmoraScreens::FeeDetail;
+constexpr int ProcessRecurringChargesRight = KalmoraActionRights::ProcessRecurringCharges;
 
 QString LiveOf(const QString &AAlias = QString())
 {
@@ -574,7 +576,7 @@ void RegisterLookups(TKalmoraServer &server)
         }, SessionRead("the products a charge picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "SearchRecurringChargeByClient", SearchRecurringChargeByClient, ReadRight({10200})},
+        {Lookup, "SearchRecurringChargeByClient", SearchRecurringChargeByClient, ReadRight({KalmoraScreens::RecurringCharge})},
     });
     // Arguments: country, service location (0 or below: any), fee type (0 or
     // below: any). "code - description=ID" lines of the fees a booking may
@@ -677,7 +679,7 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("INVENTORY_ADJUSTMENT"), {InventoryAdjustmentModule});
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Housekeeping, "FEE_DETAIL", FeeDetail, SessionRead("a fee's terms, which every charge takes")},
-        {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail, ReadRight({11060, 11061})},
+        {Housekeeping, "FEETYPE_DETAIL", FeeTypeDetail, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail})},
         {Housekeeping, "UpdateFeeTax", UpdateFeeTax,
          ResolvedRight(TKalmoraFunctionKind::Write,
                        [](TKalmoraServer &s, const TSOARequest &ARequest,
@@ -702,7 +704,7 @@ void Register(TKalmoraServer &server)
                                rights.push_back({FeeRecordModule, KalmoraRightBits::Add});
                            return rights;
                        })},
-        {Housekeeping, "FEE_INVENTORY", FeeInventory, ReadRight({11060, 11061, InventoryAdjustmentModule})},
+        {Housekeeping, "FEE_INVENTORY", FeeInventory, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail, InventoryAdjustmentModule})},
         {Housekeeping, "FEE", FeeList, SessionRead("the fee list every charge is picked from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -716,11 +718,11 @@ void Register(TKalmoraServer &server)
                                                 "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
                                      .arg(LiveOf()),
                                  {Prefix(c.Arg(0)), country, country, location, location}));
-        }, ReadRight({11060, 11061})},
+        }, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "FEE_PACKAGE", PackageList, ReadRight({11060, 11061})},
-        {Housekeeping, "PACKATE_ITEMS", PackageItems, ReadRight({11060, 11061})},
+        {Housekeeping, "FEE_PACKAGE", PackageList, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail})},
+        {Housekeeping, "PACKATE_ITEMS", PackageItems, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail})},
     });
     for (const char *func : {"SearchPackageByCode", "SearchPackageByDescription"}) {
         const QString column = QString::fromLatin1(func).endsWith(QLatin1String("Code")) ? QStringLiteral("CODE")
@@ -734,11 +736,11 @@ void Register(TKalmoraServer &server)
                                                 "'Y' AND %2 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY %1, ID")
                                      .arg(column, LiveOf()),
                                  {Prefix(c.Arg(0), column == QLatin1String("DESCRIPTION")), country, country}));
-        }, ReadRight({11060, 11061}));
+        }, ReadRight({KalmoraScreens::FeeCodes, KalmoraScreens::FeeDetail}));
     }
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Operation, "RECURRINGCHARGES", RecurringCharges, ReadRight({10200})},
-        {Operation, "RECURRINGCHARGE", RecurringChargeDue, ReadRight({10200})},
+        {Operation, "RECURRINGCHARGES", RecurringCharges, ReadRight({KalmoraScreens::RecurringCharge})},
+        {Operation, "RECURRINGCHARGE", RecurringChargeDue, ReadRight({KalmoraScreens::RecurringCharge})},
         // Marked by processing the charges (an action right) or by editing them.
         {Operation, "CommitRecurringCharge", CommitRecurringCharge,
          [] {
@@ -750,7 +752,7 @@ void Register(TKalmoraServer &server)
         {Operation, "INVENTORY_ADJUSTMENT", InventoryAdjustments, ReadRight({InventoryAdjustmentModule})},
         {Operation, "AdjustInventory", AdjustInventory,
          TableWrite(QStringLiteral("INVENTORY_ADJUSTMENT"), KalmoraRightBits::Add)},
-        {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents, ReadRight({10200})},
+        {Lookup, "RECURRINGCHARGE_INCIDENTS", RecurringChargeIncidents, ReadRight({KalmoraScreens::RecurringCharge})},
     });
     RegisterLookups(server);
     // What the writes above are sent, checked before their handlers run.

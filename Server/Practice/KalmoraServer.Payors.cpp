@@ -13,6 +13,8 @@
 #include "Currency.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -22,8 +24,8 @@ namespace KalmoraServerPayorsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The declared fields of a function: an expression when one is given, else
 // the column its origin names under the alias of the origin's table, else Null.
@@ -88,7 +90,7 @@ TSOAReply PayorGroupNumbers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PayorID")});
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
-    if (payor > 0 && !call.DefinitionsOnly() && server.HasRight(call.Session, {10021}, 2))
+    if (payor > 0 && !call.DefinitionsOnly() && server.HasRight(call.Session, {KalmoraScreens::PayorRecord}, 2))
         server.Exec(QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, USE_PAYORNUMBER_EDI_2301C, "
                                    "EDI_2010AA) SELECT L.ID, ?, 'N', 'N' FROM LOCATIONS L WHERE COALESCE(L.DELETED, 'N') <> 'Y' "
                                    "AND EXISTS (SELECT 1 FROM "
@@ -212,7 +214,7 @@ TSOAReply LookupLines(TKalmoraServer &server, const QString &ASql, const QVarian
 // The interest settings of a payor and of an office are the interest screen's:
 // a user without its edit right changes none of them, whatever else of the
 // record he saves.
-const int InterestRight = 11600;
+const int InterestRight = KalmoraScreens::OfficeInterestSettings;
 const char *const InterestColumns[] = {
     "INTEREST_RATE",           "INTEREST_DUEDAYS",    "INTEREST_FEEID",
     "INTEREST_MINIMUM_CHARGE", "INTEREST_PROVIDERID", "INTEREST_AUTOBILLED"};
@@ -278,13 +280,13 @@ void Register(TKalmoraServer &server)
           });
     RegisterHandlers(server, {
         {Contact, "PAYOR_DETAIL", PayorDetail,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {10020, 10021}))},
-        {Contact, "PAYOR_ADJUSTER", PayorAdjusterRows, ReadRight({KalmoraScreens::ClientRecord, 10021, 10051})},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::AccountViews(), {KalmoraScreens::PayorList, KalmoraScreens::PayorRecord}))},
+        {Contact, "PAYOR_ADJUSTER", PayorAdjusterRows, ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::PayorRecord, KalmoraScreens::OtherContactRecord})},
         {Contact, "PAYOR_GROUPNUMBER", PayorGroupNumbers,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {10021}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::InvoiceViews(), {KalmoraScreens::PayorRecord}))},
         {Contact, "PAYOR", PayorList, SessionRead("the payors every screen picks from")},
-        {Contact, "SearchContactByName", SearchContactByName, ReadRight({10020, 10040, 10050, 11150, 12300})},
-        {Contact, "SearchPayorByInvoiceStyleKind", SearchPayorByInvoiceStyleKind, ReadRight({10020})},
+        {Contact, "SearchContactByName", SearchContactByName, ReadRight({KalmoraScreens::PayorList, KalmoraScreens::DoctorList, KalmoraScreens::OtherContactList, KalmoraScreens::Providers, KalmoraScreens::TreatmentLocations})},
+        {Contact, "SearchPayorByInvoiceStyleKind", SearchPayorByInvoiceStyleKind, ReadRight({KalmoraScreens::PayorList})},
     });
     RegisterHandlers(server, {
         {Lookup, "PayorBillingKind", [](TKalmoraServer &s, TCall &call) {

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -23,13 +25,13 @@ namespace KalmoraServerPracticeArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ContactService = QStringLiteral("SERVICE_CONTACT");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 const QString NotArchived = QStringLiteral("COALESCE(DELETED, 'N') <> 'Y'");
 
-constexpr int RestoreRight = 20120;
+constexpr int RestoreRight = KalmoraActionRights::RestoreDeletedItems;
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
@@ -653,7 +655,7 @@ void Register(TKalmoraServer &server)
           QStringLiteral("SELECT DESCRIPTION, ID FROM DISTRICT WHERE %1 ORDER BY DESCRIPTION").arg(NotArchived));
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Lookup, "SearchContactLogByCategory", SearchContactLogByCategory,
-         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
+         ReadRight({KalmoraScreens::ContactLogs, KalmoraScreens::ContactLogEntry, KalmoraScreens::ClientRecord})},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -665,7 +667,7 @@ void Register(TKalmoraServer &server)
         {Housekeeping, "ICD9_ICD10", Icd9Icd10, SessionRead("a code table the screens pick from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Housekeeping, "RecycleBin", RecycleBin, ReadRight({10070})},
+        {Housekeeping, "RecycleBin", RecycleBin, ReadRight({KalmoraScreens::DeletedItems})},
         {ContactService, "RecoverRecord", RecoverRecord, WriteRight({RestoreRight}, KalmoraRightBits::Access)},
         {Housekeeping, "DAIGNOSIS_RECURRENCE", DiagnosisRecurrence, SessionRead("a code table the screens pick from")},
         {Housekeeping, "DIVISION_REQUIREDFIELDS", DivisionRequiredFields,
@@ -675,16 +677,16 @@ void Register(TKalmoraServer &server)
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {ContactService, "ContactLogs", ContactLogs,
-         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
+         ReadRight({KalmoraScreens::ContactLogs, KalmoraScreens::ContactLogEntry, KalmoraScreens::ClientRecord})},
         {ContactService, "CONTACTLOG_DETAIL", ContactLogDetail,
-         ReadRight({KalmoraScreens::ContactLogs, 10019, KalmoraScreens::ClientRecord})},
+         ReadRight({KalmoraScreens::ContactLogs, KalmoraScreens::ContactLogEntry, KalmoraScreens::ClientRecord})},
         {ContactService, "CreateContactLogReminder", CreateContactLogReminder,
          TableWrite(QStringLiteral("CONTACT_LOG"), KalmoraRightBits::Add | KalmoraRightBits::Edit)},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Report, "ContactLog", ContactLogReport, ReportRight({32190, 32200})},
-        {Report, "Offices", OfficesReport, ReportRight({11140, 32230, 32260, 32270, 32280})},
+        {Report, "ContactLog", ContactLogReport, ReportRight({KalmoraScreens::ContactLogRecapReport, KalmoraScreens::ContactLogFollowupReport})},
+        {Report, "Offices", OfficesReport, ReportRight({KalmoraScreens::Offices, KalmoraScreens::DistrictsReport, KalmoraScreens::SatisfactionsReport, KalmoraScreens::TasksReport, KalmoraScreens::LocationsReport})},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Housekeeping, QStringLiteral("ChangeSatisfactionOrder"),

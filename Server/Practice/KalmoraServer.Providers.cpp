@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Exceptions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -26,14 +28,14 @@ using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 
-constexpr int ProviderRecord = 11151;
-constexpr int TreatmentLocationRecord = 12301;
-constexpr int TreatmentLocationList = 12300;
+constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
+constexpr int TreatmentLocationRecord = KalmoraScreens::TreatmentLocationDetail;
+constexpr int TreatmentLocationList = KalmoraScreens::TreatmentLocations;
 
 // The name a contact is listed under: "Last, First", else what was stored
 // as its display name, else its company.
@@ -255,7 +257,7 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
 }
 
 // The right that opens the provider compensation grid.
-const int CompensationRight = 23010;
+const int CompensationRight = KalmoraActionRights::ProviderCompensation;
 
 // "CopyCompensation" (provider, fee, option 0 all, 1 products only, 2
 // non-products only): the fee's basis and rate go to the provider's other
@@ -407,7 +409,7 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
     // locations'; owning CONTACT through another screen (clients, payors)
     // is not enough.
     const QHash<QString, bool> mayDelete{
-        {QStringLiteral("LO"), server.HasRight(call.Session, {11140, 11141}, 4)},
+        {QStringLiteral("LO"), server.HasRight(call.Session, {KalmoraScreens::Offices, KalmoraScreens::OfficeDetail}, 4)},
         {QStringLiteral("TL"), server.HasRight(call.Session, {TreatmentLocationList, TreatmentLocationRecord}, 4)}};
     QList<int> ids;
     for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -591,16 +593,16 @@ void Register(TKalmoraServer &server)
         {Contact, "PROVIDER", Provider, SessionRead("the providers every screen picks from")},
         {Contact, "DOCTOR", Doctor, SessionRead("the doctors every screen picks from")},
         {Contact, "OTHER", Other, SessionRead("the other contacts the screens pick from")},
-        {Contact, "PROVIDER_DETAIL", ProviderDetail, ReadRight({11150, ProviderRecord, KalmoraScreens::NewTreatment})},
+        {Contact, "PROVIDER_DETAIL", ProviderDetail, ReadRight({KalmoraScreens::Providers, ProviderRecord, KalmoraActionRights::NewTreatment})},
         {Contact, "DOCTOR_DETAIL", DoctorDetail,
          ReadRight({KalmoraScreens::DoctorList, KalmoraScreens::DoctorRecord})},
         {Contact, "OTHER_DETAIL", OtherDetail,
          ReadRight({KalmoraScreens::OtherContactList, KalmoraScreens::OtherContactRecord})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "PROVIDER_BILLINGNO", ProviderBillingNo, ReadRight({11150, ProviderRecord})},
-        {Contact, "COMPENSATION", Compensation, ReadRight({11150, ProviderRecord, 30080, 30081})},
-        {Contact, "PROVIDER_TIMESHEETSTATUS", ProviderTimesheetStatus, ReadRight({11150, ProviderRecord})},
+        {Contact, "PROVIDER_BILLINGNO", ProviderBillingNo, ReadRight({KalmoraScreens::Providers, ProviderRecord})},
+        {Contact, "COMPENSATION", Compensation, ReadRight({KalmoraScreens::Providers, ProviderRecord, KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport})},
+        {Contact, "PROVIDER_TIMESHEETSTATUS", ProviderTimesheetStatus, ReadRight({KalmoraScreens::Providers, ProviderRecord})},
         {Contact, "DOCTOR_BILLINGNO", DoctorBillingNo,
          ReadRight({KalmoraScreens::DoctorList, KalmoraScreens::DoctorRecord})},
         {Operation, "CopyCompensation", CopyCompensation,
@@ -632,13 +634,13 @@ void Register(TKalmoraServer &server)
         {Housekeeping, "TREATMENT_LOCATION", TreatmentLocations,
          SessionRead("the treatment locations a booking picks from")},
         {Contact, "DeleteLocation", DeleteLocation,
-         WriteRight({11140, 11141, TreatmentLocationList, TreatmentLocationRecord}, KalmoraRightBits::Delete)},
+         WriteRight({KalmoraScreens::Offices, KalmoraScreens::OfficeDetail, TreatmentLocationList, TreatmentLocationRecord}, KalmoraRightBits::Delete)},
         {Contact, "LOCATION", Offices, SessionRead("the offices every screen picks from; secret columns stay masked")},
-        {Contact, "LOCATION_TAX", OfficeTaxes, ReadRight({11140, TreatmentLocationRecord, 11141, 11061})},
+        {Contact, "LOCATION_TAX", OfficeTaxes, ReadRight({KalmoraScreens::Offices, TreatmentLocationRecord, KalmoraScreens::OfficeDetail, KalmoraScreens::FeeDetail})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Contact, "SearchLocationByName", SearchLocationByName,
-         ReadRight({11140, 11141, 11150, ProviderRecord, 12300})},
+         ReadRight({KalmoraScreens::Offices, KalmoraScreens::OfficeDetail, KalmoraScreens::Providers, ProviderRecord, KalmoraScreens::TreatmentLocations})},
     });
     server.SetTableModules(QStringLiteral("TIMESHEET_STATUS"), {ProviderRecord});
     // A provider's pay rates are the compensation right's, beside the provider screen's edit right.

@@ -18,6 +18,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,8 +32,8 @@
 
 namespace KalmoraServerClientsLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
 
 using TCall = TKalmoraServer::TCall;
@@ -480,7 +482,7 @@ TSOAReply CheckDuplicatedClients(TKalmoraServer &server, TCall &call)
 // with the guardian's rows archived.
 TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
 {
-    if (!HasRight(server, call.Session, 10011, 2))
+    if (!HasRight(server, call.Session, KalmoraScreens::ClientRecord, 2))
         return Refused();
     const int guardian = VarToInt(call.Arg(0));
     int answer = 0;
@@ -545,7 +547,7 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
     const int client = VarToInt(call.Arg(0));
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET SCHEDULE_CLIENTID = ?, SCHEDULE_LOCATIONID = 0 WHERE ID = ?"),
                 {client, call.Session.UserID});
-    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(QStringLiteral("SERVICE_SCHEDULE"),
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(QLatin1String(KalmoraServiceNames::Schedule),
                                                         QStringLiteral("UpdateLastScheduleClient"));
     const QHash<QString, QString> columns{
         {QStringLiteral("DISPLAY_FULLNAME"), QStringLiteral("C.DISPLAY_NAME")},
@@ -834,8 +836,8 @@ const QHash<QString, QList<int>> &ContactKindScreens()
         {QStringLiteral("GP"), {GroupRecord}},        {QStringLiteral("PA"), {PayorRecord}},
         {QStringLiteral("AJ"), {PayorRecord, ClientRecord, OtherContactRecord}},
         {QStringLiteral("DR"), {DoctorRecord}},       {QStringLiteral("XX"), {OtherContactRecord}},
-        {QStringLiteral("PR"), {11151}},              {QStringLiteral("LO"), {11141}},
-        {QStringLiteral("TL"), {12301}}};
+        {QStringLiteral("PR"), {KalmoraScreens::ProviderDetail}},              {QStringLiteral("LO"), {KalmoraScreens::OfficeDetail}},
+        {QStringLiteral("TL"), {KalmoraScreens::TreatmentLocationDetail}}};
     return kinds;
 }
 
@@ -852,7 +854,7 @@ TKalmoraServer::TRowGuard ContactKindGuard(TKalmoraServer &s, const TKalmoraServ
     if (edits.size() == ContactKindScreens().size() && deletes.size() == ContactKindScreens().size())
         return TKalmoraServer::TRowGuard();
     // The deleted items' recovery brings back a record of any kind under its own right.
-    const bool recovers = s.HasRight(ASession, {20120}, 0x8000);
+    const bool recovers = s.HasRight(ASession, {KalmoraActionRights::RestoreDeletedItems}, 0x8000);
     return TKalmoraServer::TRowGuard([&s, ASession, edits, deletes, recovers](QSqlDatabase &db,
                                                                              const TKalmoraServer::TRowWrite &AWrite) {
         using TKind = TKalmoraServer::TRowWrite::TKind;
@@ -875,8 +877,8 @@ TKalmoraServer::TRowGuard ContactKindGuard(TKalmoraServer &s, const TKalmoraServ
 void GuardClientRows(TKalmoraServer &server)
 {
     server.GuardRows(QStringLiteral("CLIENT"), [](TKalmoraServer &s, const TKalmoraServerSession &ASession) {
-        const bool cards = s.HasRight(ASession, {10027}, 2);
-        const bool portalPassword = s.HasRight(ASession, {23190}, 0x8000);
+        const bool cards = s.HasRight(ASession, {KalmoraScreens::ClientPaymentInfo}, 2);
+        const bool portalPassword = s.HasRight(ASession, {KalmoraActionRights::ShowClientPortalPasswords}, 0x8000);
         return TKalmoraServer::TRowGuard([cards, portalPassword](QSqlDatabase &db,
                                                                  const TKalmoraServer::TRowWrite &AWrite) {
             if (!cards)
@@ -928,15 +930,15 @@ void RegisterClients(TKalmoraServer &server)
          WriteRight({KalmoraScreens::ClientRecord}, KalmoraRightBits::Edit)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Contact, "AddDoctorContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); },
+        {Contact, "AddDoctorContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, KalmoraScreens::DoctorRecord, true); },
          WriteRight({KalmoraScreens::DoctorRecord}, KalmoraRightBits::Add)},
-        {Contact, "AddOtherContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); },
+        {Contact, "AddOtherContact", [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, KalmoraScreens::OtherContactRecord, false); },
          WriteRight({KalmoraScreens::OtherContactRecord}, KalmoraRightBits::Add)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "CheckDuplicatedClients", CheckDuplicatedClients,
+        {QLatin1String(KalmoraServiceNames::Housekeeping), "CheckDuplicatedClients", CheckDuplicatedClients,
          ReadRight({KalmoraScreens::ClientList, KalmoraScreens::ClientRecord})},
-        {QStringLiteral("SERVICE_SCHEDULE"), "UpdateLastScheduleClient", UpdateLastScheduleClient,
+        {QLatin1String(KalmoraServiceNames::Schedule), "UpdateLastScheduleClient", UpdateLastScheduleClient,
          WriteRight(KalmoraScreens::ClientViews(), KalmoraRightBits::Access)},
     });
     RegisterLookups(server);
@@ -952,7 +954,7 @@ void RegisterClients(TKalmoraServer &server)
                                                               "Category=id@CONTACT_CATEGORY"}));
     server.DeclareArguments(Contact, QStringLiteral("AddOtherContact"),
                             KalmoraServerArguments::Declared({"Contact=id!", "Category=id@CONTACT_CATEGORY"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("UpdateLastScheduleClient"),
                             KalmoraServerArguments::Declared({"Client=id"}));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include "Catalogue/KalmoraModules.h"
 
 class QSqlDatabase;
 class TKalmoraServer;
@@ -18,7 +19,7 @@ bool KalmoraClientMustStay(QSqlDatabase &db, int AClientID);
 // client list and its searches show no client of another office, "all
 // offices" meaning all of these.
 QList<int> KalmoraClientListOffices(TKalmoraServer &server, const TKalmoraServerSession &ASession,
-                                    const QList<int> &AScreens = {10010});
+                                    const QList<int> &AScreens = {KalmoraScreens::ClientList});
 
 // SQL of a client's active incident, the one every screen takes when none is
 // named (AClient: an SQL expression of the client's ID): the one the user

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,9 +24,9 @@ namespace KalmoraServerDischargeArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 using TCall = TKalmoraServer::TCall;
 
@@ -304,9 +306,9 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
         // The discharge dialog's own right, as every screen that offers it asks.
         {Contact, "DischargeIncident", DischargeIncident,
-         WriteRight({21140}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DischargeIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Operation, "CheckIncidentPQRSFunc", CheckIncidentPQRSFunc,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {21140}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::PostingViews(), {KalmoraActionRights::DischargeIncident}))},
         {Operation, "CommitPQRSFuncTransactions", CommitPQRSFuncTransactions,
          KalmoraServicePosting::BatchWrite(TableWrite(QStringLiteral("SERVICE_TRANSACTION"), KalmoraRightBits::Add))},
         {Lookup, "DISCHARGE_PQRSFUNC_FEECODES", DischargeFeeCodes, SessionRead("the fee codes a measure reports")},

@@ -20,6 +20,8 @@
 #include "KalmoraGlobals.h"
 #include "DateUtils.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -29,10 +31,10 @@
 
 namespace KalmoraServerIncidentsArea {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 using TCall = TKalmoraServer::TCall;
 
@@ -728,9 +730,9 @@ void RegisterIncidents(TKalmoraServer &server)
         {Contact, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "INCIDENT_CLIENT", IncidentClient, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "DeleteIncidents", DeleteIncidents,
-         WriteRight({22300}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DeleteIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "CopyCreateIncident", CopyCreateIncident,
-         WriteRight({22200}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::CopyIncident}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT"), KalmoraRightBits::Edit))},
         {Contact, "ActivateClientIncident", ActivateClientIncident,
          TableWrite(QStringLiteral("CLIENT"), KalmoraRightBits::Edit)},
         {Contact, "ArchivePartyRecord", ArchivePartyRecord,
@@ -755,7 +757,7 @@ void RegisterIncidents(TKalmoraServer &server)
         {Operation, "INCIDENT_RATE", IncidentRate, ReadRight(KalmoraScreens::PostingViews())},
         {Lookup, "PhysiotecID", PhysiotecID, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "DisconnectWiredClient", DisconnectWiredClient,
-         WriteRight({23150}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::DisconnectWiredClient}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("CONTACT"), KalmoraRightBits::Edit))},
     });
     RegisterPickLists(server);
     // What the writes above are sent, checked before their handlers run.

@@ -10,6 +10,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -17,9 +19,9 @@ namespace KalmoraServerPoliciesArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 using TCall = TKalmoraServer::TCall;
 
@@ -220,7 +222,7 @@ void GuardIncidentPages(TKalmoraServer &server)
         const char *Table;
         int Right;
         const char *What;
-    } pages[] = {{"INCIDENT_BILLINGRULE", 10033, "billing rules"}, {"INCIDENT_POLICYCLAIM", 10031, "policies and claims"}};
+    } pages[] = {{"INCIDENT_BILLINGRULE", KalmoraScreens::ClientBillingRules, "billing rules"}, {"INCIDENT_POLICYCLAIM", KalmoraScreens::ClientPolicies, "policies and claims"}};
     for (const auto &page : pages)
         server.GuardRows(QLatin1String(page.Table),
                          [right = page.Right, what = QLatin1String(page.What)](TKalmoraServer &s,
@@ -252,7 +254,7 @@ void Register(TKalmoraServer &server)
     GuardIncidentPages(server);
     // Adjusters (the table's ID is the adjuster's contact) are linked by the
     // claim page or the contact screens.
-    server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
+    server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {KalmoraScreens::ClientRecord, KalmoraScreens::OtherContactRecord});
     RegisterHandlers(server, {
         {Contact, "INCIDENT_BILLINGRULE", BillingRules, ReadRight(KalmoraScreens::ClientWork())},
         {Contact, "INCIDENT_PARTY", Party, ReadRight(KalmoraScreens::ClientWork())},
@@ -261,11 +263,11 @@ void Register(TKalmoraServer &server)
          TableWrite(QStringLiteral("PAYOR_ADJUSTER"), KalmoraRightBits::Add)},
         // The remittance list's payor matching (11500) picks from them too.
         {Lookup, "ClientPayors", ClientPayors,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {11061, 20300, 11500}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClientWork(), {KalmoraScreens::FeeDetail, KalmoraActionRights::ImportEDI835Remittance, KalmoraScreens::EDI835Payors}))},
         {Lookup, "PayorAdjusters", PayorAdjusters, ReadRight(KalmoraScreens::ClientWork())},
         // Rewrites invoices: the copy's own right, beside the claim's.
         {Operation, "CopyPolicyClaimToInvoices", CopyPolicyClaimToInvoices,
-         WriteRight({22800}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
+         WriteRight({KalmoraActionRights::CopyPolicyToInvoices}, KalmoraRightBits::Access).And(TableWrite(QStringLiteral("INCIDENT_POLICYCLAIM"), KalmoraRightBits::Edit))},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("AddPayorAdjuster"),

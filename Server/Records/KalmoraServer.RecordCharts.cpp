@@ -12,6 +12,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -21,13 +23,13 @@ namespace KalmoraServerRecordChartsArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int BodyMapRight = 10028;
-constexpr int NoteBodyMapRight = 10029;
-constexpr int DocumentBodyMapRight = 10034;
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int BodyMapRight = KalmoraScreens::ClientBodyMap;
+constexpr int NoteBodyMapRight = KalmoraScreens::ProgressNoteBodyMap;
+constexpr int DocumentBodyMapRight = KalmoraScreens::DocumentBodyMap;
 using TCall = TKalmoraServer::TCall;
 
 // ---------------------------------------------------------------- ICD-9 to ICD-10
@@ -123,11 +125,11 @@ struct TBodyMapTable
 {
     const char *Table, *Owner, *OwnerTable, *OwnerName, *Service, *Function;
 };
-const TBodyMapTable IncidentMarks{"INCIDENT_BODYMAP", "INCIDENT_ID", "INCIDENT", "incident", "SERVICE_OPERATION",
+const TBodyMapTable IncidentMarks{"INCIDENT_BODYMAP", "INCIDENT_ID", "INCIDENT", "incident", KalmoraServiceNames::Operation,
                                   "INCIDENT_BODYMAP"};
 const TBodyMapTable NoteMarks{"PROGRESSNOTE_BODYMAP", "PROGRESSNOTE_ID", "PROGRESS_NOTE", "progress note",
-                              "SERVICE_DOCUMENTATION", "PROGRESSNOTE_BODYMAP"};
-const TBodyMapTable DocumentMarks{"DOCUMENT_BODYMAP", "DOCUMENT_ID", "DOCUMENT", "document", "SERVICE_DOCUMENTATION",
+                              KalmoraServiceNames::Documentation, "PROGRESSNOTE_BODYMAP"};
+const TBodyMapTable DocumentMarks{"DOCUMENT_BODYMAP", "DOCUMENT_ID", "DOCUMENT", "document", KalmoraServiceNames::Documentation,
                                   "DOCUMENT_BODYMAP"};
 
 QString MarksSql(const TBodyMapTable &ATable, const QString &ASql)
@@ -356,7 +358,7 @@ void Register(TKalmoraServer &server)
         {Lookup, "ICD10ByICD9", ICD10ByICD9, SessionRead("a code table the screens pick from")},
         // The conversion's own right, which every screen offering it asks.
         {Contact, "ICD9TOICD10", ICD9ToICD10,
-         WriteRight({22900}, KalmoraRightBits::Access)
+         WriteRight({KalmoraActionRights::ConvertICD9ToICD10}, KalmoraRightBits::Access)
              .And(TableWrite(QStringLiteral("INCIDENT_DIAGNOSIS"), KalmoraRightBits::AddOrEdit))},
     });
     RegisterHandlers(server, {

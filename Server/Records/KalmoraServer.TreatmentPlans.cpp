@@ -8,6 +8,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -16,7 +18,7 @@ namespace KalmoraServerTreatmentPlansArea {
 
 using namespace KalmoraServerAreaHelpers;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 using TCall = TKalmoraServer::TCall;
 
 // "IncidentTreatmentPlans" (IncidentID, sort key): the incident's plans with
@@ -181,7 +183,7 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {10011});
+    server.SetTableModules(QStringLiteral("INCIDENT_TREATMENTPLAN"), {KalmoraScreens::ClientRecord});
     RegisterHandlers(server, {
         {Contact, "IncidentTreatmentPlans", IncidentTreatmentPlans,
          ReadRight({KalmoraScreens::ClientRecord, KalmoraScreens::GroupRecord})},

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -27,16 +29,16 @@ using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::IsoDateOrNull;
 using KalmoraServerAreaHelpers::IsYes;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
-constexpr int WebAppointmentModule = 10800;
-constexpr int WebPaymentModule = 10801;
-constexpr int BookWebAppointmentRight = 22000;
-constexpr int ApplyWebPaymentRight = 22001;
-constexpr int GoalSheetModule = 10700;
+constexpr int WebAppointmentModule = KalmoraScreens::WebAppointments;
+constexpr int WebPaymentModule = KalmoraScreens::WebPayments;
+constexpr int BookWebAppointmentRight = KalmoraActionRights::BookWebAppointments;
+constexpr int ApplyWebPaymentRight = KalmoraActionRights::ApplyWebPayments;
+constexpr int GoalSheetModule = KalmoraScreens::GoalSheets;
 
 // The declared result fields without their origins: the rows are worked out
 // here, and a save of them goes to the table the client names.
@@ -765,7 +767,7 @@ void Register(TKalmoraServer &server)
     GuardSheetRows(server);
     server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
     server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
-    server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});
+    server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {KalmoraScreens::CustomizeClientPortalSettings});
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Schedule, "WEB_APPOINTMENT", WebAppointments, ReadRight({WebAppointmentModule})},
         {Schedule, "BOOK_WEB_APPOINTMENT", BookWebAppointment,
@@ -778,28 +780,28 @@ void Register(TKalmoraServer &server)
          WriteRight({ApplyWebPaymentRight}, KalmoraRightBits::Access)},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds, ReadRight({40190})},
-        {Lookup, "WEB_COLORS", WebColors, ReadRight({40190})},
-        {Lookup, "WEBPORTAL_FEES", WebportalFees, ReadRight({40190})},
-        {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations, ReadRight({40190})},
+        {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds, ReadRight({KalmoraScreens::CustomizeClientPortalSettings})},
+        {Lookup, "WEB_COLORS", WebColors, ReadRight({KalmoraScreens::CustomizeClientPortalSettings})},
+        {Lookup, "WEBPORTAL_FEES", WebportalFees, ReadRight({KalmoraScreens::CustomizeClientPortalSettings})},
+        {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations, ReadRight({KalmoraScreens::CustomizeClientPortalSettings})},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Lookup, "PENDINGPAYMENT_EXISTS", PendingPaymentExists, ReadRight({40190})},
+        {Lookup, "PENDINGPAYMENT_EXISTS", PendingPaymentExists, ReadRight({KalmoraScreens::CustomizeClientPortalSettings})},
     });
 
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Documentation, "INCIDENT_GOAL_HEADER", GoalHeader,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "INCIDENT_TEST_HEADER", TestHeader,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "INCIDENT_GOALS", Goals,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "INCIDENTGOALS_CREATENEW", GoalsCreateNew,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "INCIDENT_TESTS", Tests,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "INCIDENT_GOALTESTS", GoalTests,
-         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, 21150, 50020}))},
+         ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {GoalSheetModule, KalmoraActionRights::ImportWordTemplate, KalmoraScreens::WordIntegration}))},
         {Documentation, "ValidateIncidentGoalTests", ValidateGoalTests,
          TableWrite(QStringLiteral("INCIDENT_GOAL_HEADER"), KalmoraRightBits::Access)
              .And(TableWrite(QStringLiteral("INCIDENT_TEST_HEADER"), KalmoraRightBits::Access))},

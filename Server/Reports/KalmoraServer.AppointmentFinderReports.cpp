@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -23,9 +25,9 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 // The finder and its report: either right reads the list.
-constexpr int FinderScreen = 21070, SearchReport = 31040;
+constexpr int FinderScreen = KalmoraActionRights::FindAppointments, SearchReport = KalmoraScreens::AppointmentSearchResultsReport;
 
 // What each declared field is, over the joins below.
 const QHash<QString, QString> &Expressions()

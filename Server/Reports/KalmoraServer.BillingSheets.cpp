@@ -17,6 +17,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -26,8 +28,8 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-constexpr int BillingSheetsReportID = 30200;
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+constexpr int BillingSheetsReportID = KalmoraScreens::BillingSheetsReport;
 const QString Live = QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y' AND COALESCE(A.CLIENT_ID, 0) > 0 AND A.STATUS NOT IN "
                                     "('X', 'T', 'N', 'R')");
 

@@ -9,6 +9,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 
@@ -19,7 +21,7 @@ using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // An appointment's start as "9:00 am".
 const QString TimeText = QStringLiteral("printf('%d:%02d %s', CASE WHEN (A.START_TIME / 60) % 12 = 0 THEN 12 ELSE "
@@ -76,7 +78,7 @@ TSOAReply PatientCalendar(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, {"StartDate", "EndDate", "ExcludeCancelled", "ClientID", "LocationID", "ActionID", "UserID"});
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
-    return Calendar(server, call, 30600, QStringLiteral("A.CLIENT_ID = %1").arg(client),
+    return Calendar(server, call, KalmoraScreens::PatientCalendarReport, QStringLiteral("A.CLIENT_ID = %1").arg(client),
                     QStringLiteral("COALESCE(R.DESCRIPTION, '')"));
 }
 
@@ -94,7 +96,7 @@ TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
                                ? QStringLiteral("COALESCE(C.FIRST_NAME, '')")
                                : QStringLiteral("TRIM(COALESCE(C.LAST_NAME, '') || COALESCE(', ' || NULLIF(C.FIRST_NAME, "
                                                 "''), ''))");
-    return Calendar(server, call, 30800, QStringLiteral("R.PROVIDER_ID = %1").arg(provider),
+    return Calendar(server, call, KalmoraScreens::ProviderCalendarReport, QStringLiteral("R.PROVIDER_ID = %1").arg(provider),
                     QStringLiteral("CASE WHEN A.CLIENT_ID IS NULL THEN COALESCE(A.DESCRIPTION, '') ELSE %1 END").arg(client));
 }
 
@@ -102,7 +104,7 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Report, "PatientCalendar", PatientCalendar,
-                  ReportRight({30600})}, {Report, "ProviderCalendar", ProviderCalendar, ReportRight({30800})}});
+                  ReportRight({KalmoraScreens::PatientCalendarReport})}, {Report, "ProviderCalendar", ProviderCalendar, ReportRight({KalmoraScreens::ProviderCalendarReport})}});
 }
 
 } // namespace KalmoraServerCalendarReportArea

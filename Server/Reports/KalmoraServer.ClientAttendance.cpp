@@ -17,6 +17,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +32,7 @@ using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList ExportParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
                                QStringLiteral("DateType"),       QStringLiteral("ReportType"),
@@ -211,9 +213,9 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "ClientAttendance", ClientAttendance,
-                                                            ReportRight({30270})},
+                                                            ReportRight({KalmoraScreens::ClientAttendanceReport})},
                                                            {Report, "ClientAttendanceExp", ClientAttendanceExp,
-                                                            ReportRight({30270})},
+                                                            ReportRight({KalmoraScreens::ClientAttendanceReport})},
                                                        });
 }
 

@@ -18,6 +18,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -31,7 +33,7 @@ namespace KalmoraServerClinicalReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QString ClientNameSQL = QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
                                              "COALESCE(C.FIRST_NAME, ''), ', '))");
@@ -405,9 +407,9 @@ TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus, ReportRight({30180})},
-                              {Report, "GoalAnalysis", GoalAnalysis, ReportRight({30700})},
-                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary, ReportRight({30700})}});
+    RegisterHandlers(server, {{Report, "ProgressNoteStatus", ProgressNoteStatus, ReportRight({KalmoraScreens::ProgressNoteStatusReport})},
+                              {Report, "GoalAnalysis", GoalAnalysis, ReportRight({KalmoraScreens::GoalAnalysisReport})},
+                              {Report, "GoalAnalysisSummary", GoalAnalysisSummary, ReportRight({KalmoraScreens::GoalAnalysisReport})}});
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,7 +22,7 @@ namespace KalmoraServerDocumentReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 QString PersonName(const char *AAlias)
 {
@@ -227,7 +229,7 @@ TSOAReply ItemListRows(TKalmoraServer &server, TCall &call, const TItemList &ALi
 void Register(TKalmoraServer &server)
 {
     // A document printed from the screens that show it, or its report.
-    const TKalmoraAccess printing = ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {32170}));
+    const TKalmoraAccess printing = ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::DocumentsReport}));
     const std::pair<const char *, const char *> forms[] = {{"InitialEvaluation", "INIT_EVALUATION"},
                                                            {"CervicalEvaluation", "CERVICAL_EVALUATION"},
                                                            {"LumbarEvaluation", "LUMBAR_EVALUATION"},

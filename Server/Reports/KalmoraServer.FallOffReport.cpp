@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +32,7 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList ExportParams{QStringLiteral("SinceDate"),         QStringLiteral("LastVisitDate"),
                                QStringLiteral("ReportType"),        QStringLiteral("ShowClientNotes"),
@@ -250,9 +252,9 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Report, "Providers", Providers,
          SessionRead("the providers a report's options pick from; one who reports on himself gets his own")},
-        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({30190})},
-        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({30190})},
-        {Report, "PatientFallOffExp", Export, ReportRight({30190})},
+        {Report, "PatientFallOffByClientName", ByClientName, ReportRight({KalmoraScreens::PatientFallOffReport})},
+        {Report, "PatientFallOffByLastAttended", ByLastAttended, ReportRight({KalmoraScreens::PatientFallOffReport})},
+        {Report, "PatientFallOffExp", Export, ReportRight({KalmoraScreens::PatientFallOffReport})},
     });
 }
 

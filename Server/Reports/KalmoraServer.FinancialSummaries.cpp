@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -25,7 +27,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 constexpr int ProvidersPerPage = 4;
 
 // "X = ?" for each filter sent above 0.
@@ -295,9 +297,9 @@ TSOAReply ProviderPerformanceSummary(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "InvoiceSummary", InvoiceSummary, ReportRight({30045})},
+                                 {Report, "InvoiceSummary", InvoiceSummary, ReportRight({KalmoraScreens::InvoiceSummaryReport})},
                                  {Report, "ProviderPerformanceSummary", ProviderPerformanceSummary,
-                                  ReportRight({30280})},
+                                  ReportRight({KalmoraScreens::ProviderPerformanceSummaryReport})},
                              });
 }
 

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -22,7 +24,7 @@ namespace KalmoraServerGroupReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 constexpr int DaysPerPage = 14;
 
 const QString GroupIncident =
@@ -341,7 +343,7 @@ void Register(TKalmoraServer &server)
     // Printed from each report's own options screen only, with its report
     // right; "All Schools" (-1) are the schools where the caller holds it
     // (the gate's offices, applied through the school filter).
-    constexpr int AttendanceReport = 30350, WorksheetReport = 30360;
+    constexpr int AttendanceReport = KalmoraScreens::GroupAttendanceReport, WorksheetReport = KalmoraScreens::GroupSchedulingWorksheetReport;
     const TKalmoraAccess attendance = ReportRight({AttendanceReport}, nullptr);
     RegisterHandlers(server, {{Report, "GroupAttendancePage", GroupAttendancePage, attendance},
                               {Report, "GroupAttendanceHeader", GroupAttendanceHeader, attendance},

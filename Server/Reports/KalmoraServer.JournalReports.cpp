@@ -12,6 +12,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -35,8 +37,8 @@ QString Exact(const char *AAmount)
     return KalmoraPaymentLedger::ExactSumSql(QLatin1String(AAmount));
 }
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The parameters of every payment journal query; the age summary takes them
 // without the two deleted-payment switches.
@@ -541,19 +543,19 @@ void Register(TKalmoraServer &server)
     // The journals' "UserID" is the entering user their options pick.
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {
-                    {Report, "PaymentJournal", PaymentJournal, ReportRight({30050}).ChoosingUser()},
-                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod, ReportRight({30050, 30170, 30260}).ChoosingUser()},
-                    {Report, "PaymentJournalSummaryByAge", SummaryByAge, ReportRight({30050, 30170}).ChoosingUser()},
-                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount, ReportRight({30050}).ChoosingUser()},
-                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider, ReportRight({30050}).ChoosingUser()},
-                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription, ReportRight({30050}).ChoosingUser()},
-                    {Report, "InvoiceJournal", InvoiceJournal, ReportRight({30040}).ChoosingUser()},
-                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders, ReportRight({30040}).ChoosingUser()},
-                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType, ReportRight({30040}).ChoosingUser()},
-                    {Report, "CompensationProviders", CompensationProviders, ReportRight({30080, 30081})},
-                    {Report, "CompensationReport", CompensationReport, ReportRight({30080, 30081})},
-                    {Report, "CompensationExpReport", CompensationReport, ReportRight({30080, 30081})},
-                    {Report, "CompensationReportFeeType", CompensationReportFeeType, ReportRight({30080, 30081})},
+                    {Report, "PaymentJournal", PaymentJournal, ReportRight({KalmoraScreens::PaymentJournalReport}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByMethod", SummaryByMethod, ReportRight({KalmoraScreens::PaymentJournalReport, KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByAge", SummaryByAge, ReportRight({KalmoraScreens::PaymentJournalReport, KalmoraScreens::OperationsSummaryReport}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount, ReportRight({KalmoraScreens::PaymentJournalReport}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByProvider", SummaryByProvider, ReportRight({KalmoraScreens::PaymentJournalReport}).ChoosingUser()},
+                    {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription, ReportRight({KalmoraScreens::PaymentJournalReport}).ChoosingUser()},
+                    {Report, "InvoiceJournal", InvoiceJournal, ReportRight({KalmoraScreens::InvoiceJournalReport}).ChoosingUser()},
+                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders, ReportRight({KalmoraScreens::InvoiceJournalReport}).ChoosingUser()},
+                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType, ReportRight({KalmoraScreens::InvoiceJournalReport}).ChoosingUser()},
+                    {Report, "CompensationProviders", CompensationProviders, ReportRight({KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport})},
+                    {Report, "CompensationReport", CompensationReport, ReportRight({KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport})},
+                    {Report, "CompensationExpReport", CompensationReport, ReportRight({KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport})},
+                    {Report, "CompensationReportFeeType", CompensationReportFeeType, ReportRight({KalmoraScreens::CompensationByProviderReport, KalmoraScreens::CompensationByFeeTypeReport})},
                     {Lookup, "LedgerAccountList", LedgerAccountList,
                      SessionRead("the ledger accounts a report's options pick from")},
                 });

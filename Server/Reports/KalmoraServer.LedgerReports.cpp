@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <tuple>
 
@@ -22,7 +24,7 @@ namespace KalmoraServerLedgerReportsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList LedgerParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
                                QStringLiteral("DateType"),       QStringLiteral("LedgerAccountID"),
@@ -118,9 +120,9 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({30120}).ChoosingUser()},
+                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail, ReportRight({KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport}).ChoosingUser()},
                                  {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts,
-                                  ReportRight({30120}).ChoosingUser()},
+                                  ReportRight({KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport}).ChoosingUser()},
                              });
 }
 

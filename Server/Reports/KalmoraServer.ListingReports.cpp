@@ -22,6 +22,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -31,7 +33,7 @@ namespace KalmoraServerListingReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QString NameSQL = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                        "COALESCE(%1.FIRST_NAME, ''), ', '))");
@@ -415,13 +417,13 @@ TSOAReply CategoryListing(TKalmoraServer &server, TCall &call, const TCategoryLi
 
 TSOAReply OtherContactlisting(TKalmoraServer &server, TCall &call)
 {
-    return CategoryListing(server, call, {"XX", "OTHER", "NULL", 32160});
+    return CategoryListing(server, call, {"XX", "OTHER", "NULL", KalmoraScreens::OtherContactlistingReport});
 }
 
 // The printed and the exported physician listings answer the same rows.
 TSOAReply PhysicianListing(TKalmoraServer &server, TCall &call)
 {
-    return CategoryListing(server, call, {"DR", "DOCTOR", "T.LICENSE", 32150});
+    return CategoryListing(server, call, {"DR", "DOCTOR", "T.LICENSE", KalmoraScreens::PhysicianListingReport});
 }
 
 // "ProviderListing" (ShowCompensationInfo "Y"/"N", ZoneID; -1 all): the
@@ -475,21 +477,21 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile, ReportRight({30290})},
+    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile, ReportRight({KalmoraScreens::DocumentsOnFileReport})},
                               {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking,
-                               ReportRight({30110})},
-                              {Report, "Compliance", Compliance, ReportRight({32400})},
-                              {Report, "DiagnosticCodes", DiagnosticCodes, ReportRight({32020}, nullptr)},
-                              {Report, "GoalListing", GoalListing, ReportRight({32240}, nullptr)},
+                               ReportRight({KalmoraScreens::PhysicianAppointmentTrackingReport})},
+                              {Report, "Compliance", Compliance, ReportRight({KalmoraScreens::ComplianceReport})},
+                              {Report, "DiagnosticCodes", DiagnosticCodes, ReportRight({KalmoraScreens::DiagnosticCodesReport}, nullptr)},
+                              {Report, "GoalListing", GoalListing, ReportRight({KalmoraScreens::GoalListingReport}, nullptr)},
                               {Report, "PayorListing", PayorListing,
-                               ReportRight({32140}, nullptr)},
+                               ReportRight({KalmoraScreens::PayorListingReport}, nullptr)},
                               {Report, "OtherContactlisting", OtherContactlisting,
-                               ReportRight({32160}, nullptr)},
+                               ReportRight({KalmoraScreens::OtherContactlistingReport}, nullptr)},
                               {Report, "PhysicianListing", PhysicianListing,
-                               ReportRight({32150}, nullptr)},
+                               ReportRight({KalmoraScreens::PhysicianListingReport}, nullptr)},
                               {Report, "PhysicianListingExp", PhysicianListing,
-                               ReportRight({32150}, nullptr)},
-                              {Report, "ProviderListing", ProviderListing, ReportRight({32130}, nullptr)}});
+                               ReportRight({KalmoraScreens::PhysicianListingReport}, nullptr)},
+                              {Report, "ProviderListing", ProviderListing, ReportRight({KalmoraScreens::ProviderListingReport}, nullptr)}});
 }
 
 // ---------------------------------------------------------------------------

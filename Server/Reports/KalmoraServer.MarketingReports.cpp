@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -34,7 +36,7 @@ using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 using KalmoraServerAreaHelpers::OwnReportProvider;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 using KalmoraReportColumns::ContactCategory;
 
@@ -835,25 +837,25 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "ClientListing", ClientListing,
-                                                            ReportRight({30030})},
+                                                            ReportRight({KalmoraScreens::ClientListingReport})},
                                                            {Report, "ClientListingSummaryByGender",
-                                                            ClientListingSummaryByGender, ReportRight({30030})},
+                                                            ClientListingSummaryByGender, ReportRight({KalmoraScreens::ClientListingReport})},
                                                            {Report, "ClientListingSummaryByPostal",
-                                                            ClientListingSummaryByPostal, ReportRight({30030})},
+                                                            ClientListingSummaryByPostal, ReportRight({KalmoraScreens::ClientListingReport})},
                                                            {Report, "ClientListingExp", ClientListing,
-                                                            ReportRight({30030})},
-                                                           {Report, "Funding", Funding, ReportRight({30130})},
-                                                           {Report, "FundingExp", FundingExp, ReportRight({30130})},
+                                                            ReportRight({KalmoraScreens::ClientListingReport})},
+                                                           {Report, "Funding", Funding, ReportRight({KalmoraScreens::FundingReport})},
+                                                           {Report, "FundingExp", FundingExp, ReportRight({KalmoraScreens::FundingReport})},
                                                            {Report, "FeeListingCreditCard", FeeListingCreditCard,
-                                                            ReportRight({30130})},
-                                                           {Report, "Referral", Referral, ReportRight({30100})},
+                                                            ReportRight({KalmoraScreens::FundingReport})},
+                                                           {Report, "Referral", Referral, ReportRight({KalmoraScreens::ReferralReport})},
                                                            {Report, "ReferralSummary", ReferralSummary,
-                                                            ReportRight({30100})},
-                                                           {Report, "ReferralExp", ReferralExp, ReportRight({30100})},
-                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralCategories",
+                                                            ReportRight({KalmoraScreens::ReferralReport})},
+                                                           {Report, "ReferralExp", ReferralExp, ReportRight({KalmoraScreens::ReferralReport})},
+                                                           {QLatin1String(KalmoraServiceNames::Lookup), "ReferralCategories",
                                                             ReferralCategories,
                                                             SessionRead("the referral source kinds a report's options pick from")},
-                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralByCategory",
+                                                           {QLatin1String(KalmoraServiceNames::Lookup), "ReferralByCategory",
                                                             ReferralByCategory,
                                                             SessionRead("the referral sources a report's options pick from")},
                                                        });

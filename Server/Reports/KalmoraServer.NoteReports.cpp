@@ -10,6 +10,8 @@
 #include "Exceptions.h"
 #include "Reports/KalmoraServer.DocumentPrint.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -21,7 +23,7 @@ namespace KalmoraServerNoteReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
 
 TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql, const QVariantList &ABinds)
@@ -393,7 +395,7 @@ void Register(TKalmoraServer &server)
 {
     // A note printed from the screens that show it, its quick services or its report.
     const TKalmoraAccess printing =
-        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {30181, 20100, 20101}));
+        ReadRight(KalmoraScreens::With(KalmoraScreens::ClinicalViews(), {KalmoraScreens::ProgressNoteReport, KalmoraActionRights::QuickServicesOfProgressNotes, KalmoraActionRights::QuickServicesOfDocuments}));
     RegisterHandlers(server, {
                                  {ServiceReport, "ProgressNoteID", ProgressNoteID, printing},
                                  {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption, printing},

@@ -22,6 +22,8 @@
 #include "Schedule/KalmoraServer.Schedule.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,8 +40,8 @@ using KalmoraServerAreaHelpers::IsYes;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-constexpr int OfficeDayReportID = 30210;
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+constexpr int OfficeDayReportID = KalmoraScreens::OfficeDayAtAGlanceReport;
 // An appointment of the day that is booked on the resource R or uses it,
 // and that the asking user shows (:shown, Shown).
 const QString Booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "
@@ -310,12 +312,12 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
 
 TSOAReply ResourceDayAtAGlance(TKalmoraServer &server, TCall &call)
 {
-    return ResourceDay(server, call, 30230);
+    return ResourceDay(server, call, KalmoraScreens::ResourceDayAtAGlanceReport);
 }
 
 TSOAReply ResourceDaySheets(TKalmoraServer &server, TCall &call)
 {
-    return ResourceDay(server, call, 30220);
+    return ResourceDay(server, call, KalmoraScreens::ResourceDaySheetsReport);
 }
 
 // The week of a call: its first day and the number of days (1 to 7).
@@ -479,15 +481,15 @@ void Register(TKalmoraServer &server)
                                                         {Report, "ReportResources", ReportResources,
                                                          SessionRead("the resources of an office a report's options pick from")},
                                                         {Report, "ResourceDayAtAGlance", ResourceDayAtAGlance,
-                                                         ReportRight({30230})},
+                                                         ReportRight({KalmoraScreens::ResourceDayAtAGlanceReport})},
                                                         {Report, "ResourceDaySheets", ResourceDaySheets,
-                                                         ReportRight({30220})},
+                                                         ReportRight({KalmoraScreens::ResourceDaySheetsReport})},
                                                         {Report, "WeekResourceList", WeekResourceList,
-                                                         ReportRight({30240})},
+                                                         ReportRight({KalmoraScreens::ResourceWeekAtAGlanceReport})},
                                                         {Report, "ResourceWeekAtAGlance", ResourceWeekAtAGlance,
-                                                         ReportRight({30240})},
+                                                         ReportRight({KalmoraScreens::ResourceWeekAtAGlanceReport})},
                                                         {Report, "ResourceWeekAtAGlanceExp", ResourceWeekAtAGlanceExp,
-                                                         ReportRight({30240})}});
+                                                         ReportRight({KalmoraScreens::ResourceWeekAtAGlanceReport})}});
 }
 
 // What the day reports print beside the demo book, loaded once the book and

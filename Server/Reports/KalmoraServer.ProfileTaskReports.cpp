@@ -8,6 +8,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 
@@ -18,7 +20,7 @@ namespace KalmoraServerProfileTaskReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The incidents a profile covers: the one chosen, else every incident of the client.
 QString ProfileIncidents(const TCall &call, QVariantList &ABinds)
@@ -333,23 +335,23 @@ TSOAReply TaskStatusExp(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Report, "ClientProfileDiagnosis", ClientProfileDiagnosis,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
                               {Report, "ClientProfileGoal", ClientProfileGoal,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
                               {Report, "ClientProfilePayorList", ClientProfilePayorList,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
                               {Report, "ClientProfileTask", ClientProfileTask,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
                               {Report, "ClientProfileTrPlan", ClientProfileTrPlan,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
                               {Report, "ClientProfileNotes", ClientProfileNotes,
-                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {31020, 32220}))},
-                              {Report, "ClientMissingFields", ClientMissingFields, ReportRight({30380}).ChoosingUser()},
-                              {Report, "TestResultAnalysis", TestResultAnalysis, ReportRight({30430})},
-                              {Report, "TestResultSummary", TestResultSummary, ReportRight({30430})},
-                              {Report, "TestResultAnalysisExp", TestResultAnalysisExp, ReportRight({30430})},
-                              {Report, "TaskStatus", TaskStatus, ReportRight({30500})},
-                              {Report, "TaskStatusExp", TaskStatusExp, ReportRight({30500})}});
+                               ReadRight(KalmoraScreens::With(KalmoraScreens::ClientViews(), {KalmoraScreens::ClientProfileReport, KalmoraScreens::ClientAccountSummaryReport}))},
+                              {Report, "ClientMissingFields", ClientMissingFields, ReportRight({KalmoraScreens::ClientMissingFieldsReport}).ChoosingUser()},
+                              {Report, "TestResultAnalysis", TestResultAnalysis, ReportRight({KalmoraScreens::TestResultAnalysisReport})},
+                              {Report, "TestResultSummary", TestResultSummary, ReportRight({KalmoraScreens::TestResultAnalysisReport})},
+                              {Report, "TestResultAnalysisExp", TestResultAnalysisExp, ReportRight({KalmoraScreens::TestResultAnalysisReport})},
+                              {Report, "TaskStatus", TaskStatus, ReportRight({KalmoraScreens::TaskStatusReport})},
+                              {Report, "TaskStatusExp", TaskStatusExp, ReportRight({KalmoraScreens::TaskStatusReport})}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ProfileTaskReports", nullptr, Register, nullptr, false});

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerArea.h"
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraServerReceivablesLagArea {
 
@@ -21,7 +23,7 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraPaymentLedger;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // A write-off, or a payment by a method of the adjustment style.
 const QString Adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR COALESCE(M.STYLE, '') = 'A')");
@@ -152,8 +154,8 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "AccountsReceivableLag", ReceivablesLag, ReportRight({30015})},
-                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist, ReportRight({30016})},
+                                 {Report, "AccountsReceivableLag", ReceivablesLag, ReportRight({KalmoraScreens::AccountsReceivableLagReport})},
+                                 {Report, "AccountsReceivableWorklist", ReceivablesWorklist, ReportRight({KalmoraScreens::AccountsReceivableWorklistReport})},
                              });
 }
 

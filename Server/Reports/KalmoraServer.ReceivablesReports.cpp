@@ -20,6 +20,8 @@
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Reports/KalmoraServer.ReportMoney.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QMap>
@@ -42,11 +44,11 @@ using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-constexpr int UnbilledServicesID = 30090;
-constexpr int AccountsReceivableID = 30010;
-constexpr int UnpaidServicesID = 30020;
-constexpr int PaymentApplicationID = 30060;
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+constexpr int UnbilledServicesID = KalmoraScreens::UnbilledServicesReport;
+constexpr int AccountsReceivableID = KalmoraScreens::AccountsReceivableByInvoiceReport;
+constexpr int UnpaidServicesID = KalmoraScreens::UnpaidServicesReport;
+constexpr int PaymentApplicationID = KalmoraScreens::PaymentApplicationReport;
 constexpr int RowsPerBatch = 20;
 
 const QStringList UnbilledBatchParams{
@@ -1527,11 +1529,11 @@ void Register(TKalmoraServer &server)
                                                            {Report, "UnbilledServicesBatches", UnbilledServicesBatches,
                                                             ReportRight({UnbilledServicesID}).Titled("Unbilled Services")},
                                                            {Report, "UnbilledServices", UnbilledServices,
-                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                            ReportRight({UnbilledServicesID, KalmoraScreens::OperationsSummaryReport})},
                                                            {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision,
-                                                            ReportRight({UnbilledServicesID, 30170})},
+                                                            ReportRight({UnbilledServicesID, KalmoraScreens::OperationsSummaryReport})},
                                                            {Report, "AgingSummary", AgingSummary,
-                                                            ReportRight({AccountsReceivableID, 30050, 30170})},
+                                                            ReportRight({AccountsReceivableID, KalmoraScreens::PaymentJournalReport, KalmoraScreens::OperationsSummaryReport})},
                                                            {Report, "UnbilledServicesUnload", QueueUnload,
                                                             ReportRight({UnbilledServicesID}).Titled("Unbilled Services")},
                                                            {Report, "ARBatches", ARBatches,

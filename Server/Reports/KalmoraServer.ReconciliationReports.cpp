@@ -17,6 +17,8 @@
 #include "Currency.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +32,7 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The filters every query of this unit shares.
 struct TFilter
@@ -427,19 +429,19 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            // Run as the revenue report it sums up.
                                                            {Report, "RevenueSummary", RevenueSummary,
-                                                            ReportRight({30170, 30260}).AlsoRunAs({30070})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport}).AlsoRunAs({KalmoraScreens::RevenueReport})},
                                                            {Report, "ProviderAttnSummary", ProviderAttnSummary,
-                                                            ReportRight({30170, 30260})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ActivityDetail", ActivityDetail,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ActivitySummary", ActivitySummary,
-                                                            ReportRight({30170, 30260})},
+                                                            ReportRight({KalmoraScreens::OperationsSummaryReport, KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "ClientsWithBalance", ClientsWithBalance,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "BillingReconciliation", BillingReconciliation,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                            {Report, "TimeDiscrepancies", TimeDiscrepancies,
-                                                            ReportRight({30260})},
+                                                            ReportRight({KalmoraScreens::DailyReconciliationReport})},
                                                        });
 }
 

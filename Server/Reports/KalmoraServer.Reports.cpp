@@ -12,6 +12,7 @@
 #include "KalmoraServerMail.h"
 #include "KalmoraSMTPClient.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -28,8 +29,8 @@ using KalmoraServerAreaHelpers::DeclareParams;
 using KalmoraServerAreaHelpers::FieldRows;
 using TCall = TKalmoraServer::TCall;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 // The program's own templates, compiled into the server.
 const QString TemplateFolder = QStringLiteral(":/kalmora/templates");
 

@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -26,9 +28,9 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int RevenueReportID = 30070;
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int RevenueReportID = KalmoraScreens::RevenueReport;
 
 // Every name a revenue query may send.
 const QStringList Known{"DiagIndex", "StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "ProviderKind",

@@ -14,6 +14,8 @@
 #include "Core/KalmoraServerCatalogue.h"
 #include "Core/KalmoraServerDB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,15 +27,15 @@ namespace KalmoraServerSetupReportsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
-constexpr int FeeListingReport = 32060;
-constexpr int LedgerAccountsReport = 32070;
-constexpr int PaymentMethodsReport = 32090;
-constexpr int UserActivitiesReport = 32510;
-constexpr int UserLoginLogoffReport = 32520;
-constexpr int InventoryListingReport = 30370;
-constexpr int InventoryAdjustmentReport = 30390;
+constexpr int FeeListingReport = KalmoraScreens::FeeListingReport;
+constexpr int LedgerAccountsReport = KalmoraScreens::LedgerAccountsReport;
+constexpr int PaymentMethodsReport = KalmoraScreens::PaymentMethodsReport;
+constexpr int UserActivitiesReport = KalmoraScreens::UserActivitiesReport;
+constexpr int UserLoginLogoffReport = KalmoraScreens::UserLoginLogoffReport;
+constexpr int InventoryListingReport = KalmoraScreens::InventoryListingReport;
+constexpr int InventoryAdjustmentReport = KalmoraScreens::InventoryAdjustmentReport;
 
 QString Live(const QString &AAlias)
 {

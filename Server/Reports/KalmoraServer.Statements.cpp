@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -25,10 +27,10 @@ namespace KalmoraServerStatementsArea {
 using TCall = TKalmoraServer::TCall;
 using namespace KalmoraServerAreaHelpers;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int ClientStatementsID = 31015;
-constexpr int AccountStatementsID = 31010;
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int ClientStatementsID = KalmoraScreens::ClientStatementsReport;
+constexpr int AccountStatementsID = KalmoraScreens::AccountStatementsReport;
 
 const QStringList ClientStatementParams{
     QStringLiteral("CrossIncident"),       QStringLiteral("StartDate"),          QStringLiteral("EndDate"),

@@ -18,6 +18,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -26,7 +28,7 @@ namespace KalmoraServerTimesheetReportsArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::DeclareParams;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList PayrollParams{QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                                 QStringLiteral("HoursInPayPeriod"), QStringLiteral("ProviderID")};
@@ -446,16 +448,16 @@ TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows, ReportRight({30330})},
-                                                        {Report, "PayrollExp", PayrollRows, ReportRight({30330})},
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows, ReportRight({KalmoraScreens::PayrollReport})},
+                                                        {Report, "PayrollExp", PayrollRows, ReportRight({KalmoraScreens::PayrollReport})},
                                                         {Report, "TimesheetStatus", TimesheetStatus,
-                                                         ReportRight({30300})},
+                                                         ReportRight({KalmoraScreens::TimesheetStatusReport})},
                                                         {Report, "Timesheet", TimesheetRows,
-                                                         ReportRight({30310})},
+                                                         ReportRight({KalmoraScreens::TimesheetReport})},
                                                         {Report, "TimesheetRecap", TimesheetRecap,
-                                                         ReportRight({30320})},
+                                                         ReportRight({KalmoraScreens::TimesheetRecapReport})},
                                                         {Report, "MileageProviders", MileageProviders,
-                                                         ReportRight({30300, 30310, 30320})}});
+                                                         ReportRight({KalmoraScreens::TimesheetStatusReport, KalmoraScreens::TimesheetReport, KalmoraScreens::TimesheetRecapReport})}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"TimesheetReports", nullptr, Register, nullptr});

@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,8 +24,8 @@ namespace KalmoraServerTreatmentStatisticsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The parameters each function reads; any other is refused.
 const QStringList SummaryParams{
@@ -333,11 +335,11 @@ TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-        {Report, "TreatmentStatistics", Detail, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByDivision", SumByDivision, ReportRight({30160})},
-        {Report, "TreatmentStatisticsSumByVisit", SumByVisit, ReportRight({30160})},
+        {Report, "TreatmentStatistics", Detail, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDiagnosis", SumByDiagnosis, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDischarge", SumByDischarge, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByDivision", SumByDivision, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
+        {Report, "TreatmentStatisticsSumByVisit", SumByVisit, ReportRight({KalmoraScreens::TreatmentStatisticsReport})},
     });
     RegisterHandlers(server, {
         {Lookup, "DischargeCategory", [](TKalmoraServer &s, TCall &) {

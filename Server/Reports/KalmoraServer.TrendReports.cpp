@@ -14,13 +14,15 @@
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Reports/KalmoraServer.ReportColumns.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraServerTrendReportsArea {
 
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The sum of AValue over the rows whose ADate falls in month AMonth of the
 // window from the start day (bound twice, after what comes before); money
@@ -230,9 +232,9 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Report, "RevenueTrend", RevenueTrend, ReportRight({30140, 30250})},
-                                 {Report, "ReferralTrend", ReferralTrend, ReportRight({30150})},
-                                 {Report, "PayorRevenueTrend", PayorRevenueTrend, ReportRight({30250})},
+                                 {Report, "RevenueTrend", RevenueTrend, ReportRight({KalmoraScreens::RevenueTrendReport, KalmoraScreens::PayorRevenueTrendReport})},
+                                 {Report, "ReferralTrend", ReferralTrend, ReportRight({KalmoraScreens::ReferralTrendReport})},
+                                 {Report, "PayorRevenueTrend", PayorRevenueTrend, ReportRight({KalmoraScreens::PayorRevenueTrendReport})},
                              });
 }
 

@@ -11,6 +11,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,10 +25,10 @@ namespace KalmoraServerGroupsArea {
 using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
 // The group's incident: its first one that was not archived.
 const QString GroupIncidentOf =
@@ -444,7 +446,7 @@ void Register(TKalmoraServer &server)
     });
     RegisterHandlers(server, {
         {Contact, "GROUP", Groups,
-         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule, 10070})},
+         ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord, KalmoraScreens::Schedule, KalmoraScreens::DeletedItems})},
         {Housekeeping, "SearchGroupByCode", SearchGroupByCode,
          ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
     });
@@ -461,7 +463,7 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
         {Lookup, "DetailPhrase", DetailPhrase, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
         {Lookup, "GroupMembers", GroupMembers, ReadRight({KalmoraScreens::GroupList, KalmoraScreens::GroupRecord})},
-        {Report, "GroupCodesListing", GroupCodesListing, ReportRight({32290})},
+        {Report, "GroupCodesListing", GroupCodesListing, ReportRight({KalmoraScreens::GroupCodesListingReport})},
     });
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Contact, QStringLiteral("SetGroupIncident"),

@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,7 +28,7 @@ namespace KalmoraServerResourcesLocal {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
@@ -145,8 +147,8 @@ TSOAReply DuplicatesByProvider(TKalmoraServer &server, TCall &call)
 
 // Copying a provider's week to the other locations; setting the order of a
 // location's resource lists.
-constexpr int CopyScheduleRight = 21110;
-constexpr int OrderRight = 21111;
+constexpr int CopyScheduleRight = KalmoraActionRights::CopyProviderSchedules;
+constexpr int OrderRight = KalmoraActionRights::ResourceOrder;
 
 // The lists' order is the ordering right's at the list's office.
 void CheckOrderRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ALocation)
@@ -320,7 +322,7 @@ TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
     QVariantList binds;
     QList<int> copied;
     for (const TTarget &t : targets) {
-        const bool allowed = server.HasRight(call.Session, {11161}, 2, t.LocationID);
+        const bool allowed = server.HasRight(call.Session, {KalmoraScreens::ResourceDetail}, 2, t.LocationID);
         rows << QStringLiteral("SELECT ?, ?, ?, ?");
         binds << (allowed ? t.ID : 0) << t.Description << t.LocationID << t.LocationName;
         if (allowed)
@@ -636,9 +638,9 @@ void RegisterResources(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Schedule, "RESOURCE", ResourceList, SessionRead("the resources every booking screen shows")},
-        {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule, ReadRight({11160, 11161})},
-        {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription, ReadRight({11160, 11161})},
-        {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({11160, 11161})},
+        {Schedule, "RESOURCE_SCHEDULE", ResourceSchedule, ReadRight({KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail})},
+        {Schedule, "CheckDuplicatedResourcesByDescription", DuplicatesByDescription, ReadRight({KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail})},
+        {Schedule, "CheckDuplicatedResourcesByProvider", DuplicatesByProvider, ReadRight({KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail})},
         // The order is the ordering right's alone: the lists offer it with
         // that right, and it changes nothing of a resource but its place.
         // Each handler asks it at the office of the list it orders.
@@ -646,18 +648,18 @@ void RegisterResources(TKalmoraServer &server)
          WriteRight({OrderRight}, KalmoraRightBits::Access).AtRecordsOffice()},
         {Schedule, "SortResource", SortResource, WriteRight({OrderRight}, KalmoraRightBits::Access).AtRecordsOffice()},
         {Schedule, "COPY_RESOURCESCHEDULE", CopyResourceSchedule,
-         WriteRight({11161}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
+         WriteRight({KalmoraScreens::ResourceDetail}, KalmoraRightBits::Edit).And(WriteRight({CopyScheduleRight}, KalmoraRightBits::Access))},
         {Schedule, "SetResourceShift", SetResourceShift,
          TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit).AtRecordsOffice()},
-        {Schedule, "CheckShifts", CheckShifts, ReadRight({11160, 11161})},
+        {Schedule, "CheckShifts", CheckShifts, ReadRight({KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail})},
         {Schedule, "DeleteShifts", DeleteShifts,
          TableWrite(QStringLiteral("RESOURCE_SHIFT"), KalmoraRightBits::Edit).AtRecordsOffice()},
-        {QStringLiteral("SERVICE_CONTACT"), "CheckLocations", CheckLocations, ReadRight({11160, 11161})},
-        {QStringLiteral("SERVICE_LOOKUP"), "ResourcesByType", ResourcesByType,
+        {QLatin1String(KalmoraServiceNames::Contact), "CheckLocations", CheckLocations, ReadRight({KalmoraScreens::ScheduledEquipment, KalmoraScreens::ResourceDetail})},
+        {QLatin1String(KalmoraServiceNames::Lookup), "ResourcesByType", ResourcesByType,
          SessionRead("the resources of a kind a list picks from")},
     });
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {QStringLiteral("SERVICE_HOUSEKEEPING"), "ArchiveResources", ArchiveResources,
+        {QLatin1String(KalmoraServiceNames::Housekeeping), "ArchiveResources", ArchiveResources,
          TableWrite(QStringLiteral("RESOURCE"), KalmoraRightBits::Delete).AtRecordsOffice()},
     });
     // What the writes above are sent, checked before their handlers run.
@@ -672,7 +674,7 @@ void RegisterResources(TKalmoraServer &server)
                                                               "ShiftEndDate=date", "StartTime=integer", "EndTime=integer"}));
     server.DeclareArguments(Schedule, QStringLiteral("SortResource"),
                             KalmoraServerArguments::Declared({"-", "Location=id"}));
-    server.DeclareArguments(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
+    server.DeclareArguments(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveResources"),
                             KalmoraServerArguments::Declared({"Resources=ids"}));
 }
 

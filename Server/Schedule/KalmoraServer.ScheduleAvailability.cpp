@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,8 +37,8 @@ using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The locations' one bind; none for an empty list (the statement says NULL).
 QVariantList Binds(const QList<int> &AIDs)
@@ -488,7 +490,7 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     // The screens that find free times: the book, the finder, the waiting list, the group record.
-    const std::vector<int> finders = {KalmoraScreens::Schedule, 21070, KalmoraScreens::WaitingList,
+    const std::vector<int> finders = {KalmoraScreens::Schedule, KalmoraActionRights::FindAppointments, KalmoraScreens::WaitingList,
                                       KalmoraScreens::WaitingListEntry, KalmoraScreens::GroupRecord};
     const TKalmoraAccess booking = ReadRight(finders);
     // The client record books its own client's plan and visits as well.

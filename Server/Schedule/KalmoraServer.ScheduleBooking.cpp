@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,12 +35,12 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int BookRight = 21010;
-constexpr int BlockRight = 21013;
-constexpr int BookModule = 10030;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int BookModule = KalmoraScreens::Schedule;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
 
@@ -1106,11 +1108,11 @@ void RegisterBooking(TKalmoraServer &server)
         {Schedule, "UpdateAppointment", UpdateAppointment, ScheduleChange({BookRight})},
         {Schedule, "UpdateBlocking", UpdateBlocking, ScheduleChange({BlockRight})},
         {Schedule, "CheckAppointment", CheckAppointment,
-         ReadRight({BookModule, 21070, KalmoraScreens::WaitingListEntry})},
+         ReadRight({BookModule, KalmoraActionRights::FindAppointments, KalmoraScreens::WaitingListEntry})},
         {Schedule, "INCIDENT_DETAIL", IncidentDetail, ReadRight(KalmoraScreens::ClientWork())},
-        {Schedule, "APPOINTMENT_DETAIL", AppointmentDetail, ReadRight({BookModule, 21070})},
+        {Schedule, "APPOINTMENT_DETAIL", AppointmentDetail, ReadRight({BookModule, KalmoraActionRights::FindAppointments})},
         {Schedule, "RESOURCE_AUTHORIZED", ResourceAuthorized,
-         ReadRight({BookModule, 21070, KalmoraScreens::WaitingListEntry})},
+         ReadRight({BookModule, KalmoraActionRights::FindAppointments, KalmoraScreens::WaitingListEntry})},
         {Schedule, "SEARCH_WAITINGLIST", SearchWaitingList,
          ReadRight({BookModule, KalmoraScreens::WaitingList, KalmoraScreens::WaitingListEntry})},
         {Operation, "WAITLISTING_DETAIL", WaitlistingDetail,

@@ -17,6 +17,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,21 +29,21 @@ namespace KalmoraServerScheduleEditingArea {
 
 using TCall = TKalmoraServer::TCall;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int BookRight = 21010;
-constexpr int NoteRight = 21011;
-constexpr int DeleteRight = 21012;
-constexpr int BlockRight = 21013;
-constexpr int DeleteBlockRight = 21014;
-constexpr int StatusRight = 22500;
-constexpr int BookModule = 10030;
-constexpr int TimeSheetPostRight = 21190;
-constexpr int NoteQuickServiceRight = 20100;
-constexpr int DocumentQuickServiceRight = 20101;
-constexpr int RecurringChargesPostRight = 21300;
-constexpr int AmountsRight = 21800;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int NoteRight = KalmoraActionRights::AppointmentNotes;
+constexpr int DeleteRight = KalmoraActionRights::DeleteAppointments;
+constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int BookModule = KalmoraScreens::Schedule;
+constexpr int TimeSheetPostRight = KalmoraActionRights::PostTimesheet;
+constexpr int NoteQuickServiceRight = KalmoraActionRights::QuickServicesOfProgressNotes;
+constexpr int DocumentQuickServiceRight = KalmoraActionRights::QuickServicesOfDocuments;
+constexpr int RecurringChargesPostRight = KalmoraActionRights::ProcessRecurringCharges;
+constexpr int AmountsRight = KalmoraActionRights::SeeAmounts;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
@@ -860,7 +862,7 @@ void Register(TKalmoraServer &server)
         {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription, ScheduleChange({BlockRight})},
         {Schedule, "RecurrAppointment", RecurrAppointment, ScheduleChange({BookRight, BlockRight})},
         {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor, ScheduleChange({BookRight, BlockRight})},
-        {Schedule, "AppointmentDetail", AppointmentDetail, ReadRight({BookModule, 21070})},
+        {Schedule, "AppointmentDetail", AppointmentDetail, ReadRight({BookModule, KalmoraActionRights::FindAppointments})},
         {Lookup, "AppointmentReasons", AppointmentReasons, SessionRead("a code list the screens pick from")},
         {Lookup, "AppointmentReason", AppointmentReason, SessionRead("a code of a code list")},
         {Operation, "APPOINTMENT_CHARGE", AppointmentCharge, ReadRight(KalmoraScreens::PostingViews())},
@@ -950,7 +952,7 @@ std::vector<TKalmoraRight> TKalmoraServer::ServicePostingRights()
     std::vector<TKalmoraRight> rights{{BookRight, KalmoraRightBits::Access},
                                       {BookModule, KalmoraRightBits::Add},
                                       {TimeSheetPostRight, KalmoraRightBits::Access},
-                                      {KalmoraScreens::NewTreatment, KalmoraRightBits::Access},
+                                      {KalmoraActionRights::NewTreatment, KalmoraRightBits::Access},
                                       {NoteQuickServiceRight, KalmoraRightBits::Access},
                                       {DocumentQuickServiceRight, KalmoraRightBits::Access},
                                       {RecurringChargesPostRight, KalmoraRightBits::Access}};

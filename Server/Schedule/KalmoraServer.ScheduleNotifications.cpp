@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,15 +32,15 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::IsoDateOrNull;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
-constexpr int EmailNotificationModule = 20150;
-constexpr int PhoneCallModule = 20190;
-constexpr int EmailSettingsModule = 40150;
-constexpr int PhoneSettingsModule = 40160;
-constexpr int IncidentStatusRight = 22400;
+constexpr int EmailNotificationModule = KalmoraActionRights::EmailAppointmentNotification;
+constexpr int PhoneCallModule = KalmoraActionRights::PhoneCallAppointmentNotification;
+constexpr int EmailSettingsModule = KalmoraScreens::CustomizeEmailNotificationSettings;
+constexpr int PhoneSettingsModule = KalmoraScreens::CustomizePhoneNotificationSettings;
+constexpr int IncidentStatusRight = KalmoraActionRights::IncidentStatus;
 
 // The template columns the settings dialog edits besides those the book's
 // office settings were made with.
@@ -480,7 +482,7 @@ TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
                       {incident, day.toString(Qt::ISODate)});
     if (!location.isValid() || location.isNull())
         throw Exception(QStringLiteral("No group appointment of incident %1 on that day.").arg(incident));
-    if (!server.HasRight(call.Session, {21010}, 2, location.toInt()))
+    if (!server.HasRight(call.Session, {KalmoraActionRights::BookAppointments}, 2, location.toInt()))
         throw Exception(QStringLiteral("Access denied."));
     server.Run([&](QSqlDatabase &db) {
         // The book offers it whatever the timesheets say.
@@ -554,7 +556,7 @@ void Register(TKalmoraServer &AServer)
     AServer.AllowChanges(QStringLiteral("LOCATION_SCHEDULE"));
     AServer.AllowChanges(QStringLiteral("PHONE_CALLING"));
     // the book's settings dialog keeps the office hours in the same rows
-    AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, 40050});
+    AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, KalmoraScreens::CustomizeScheduleSettings});
     AServer.SetTableModules(QStringLiteral("PHONE_CALLING"), {PhoneSettingsModule});
     KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
         {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments,
@@ -568,12 +570,12 @@ void Register(TKalmoraServer &AServer)
         {Schedule, "SetAppointmentMessage", SetAppointmentMessage,
          WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
         {Schedule, "UpdateIncident", UpdateIncident, WriteRight({IncidentStatusRight}, KalmoraRightBits::Access)},
-        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance, WriteRight({21010}, KalmoraRightBits::Edit)},
-        {Schedule, "CheckTimeSheet", CheckTimeSheet, ReadRight({KalmoraScreens::Schedule, 21160})},
+        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance, WriteRight({KalmoraActionRights::BookAppointments}, KalmoraRightBits::Edit)},
+        {Schedule, "CheckTimeSheet", CheckTimeSheet, ReadRight({KalmoraScreens::Schedule, KalmoraScreens::Timesheets})},
         {Operation, "ApptNotification", ApptNotificationReport,
-         ReadRight({EmailNotificationModule, PhoneCallModule, 32210, KalmoraScreens::Schedule})},
+         ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport, KalmoraScreens::Schedule})},
         {Operation, "PhoneCalls", PhoneCallsReport,
-         ReadRight({EmailNotificationModule, PhoneCallModule, 32210, KalmoraScreens::Schedule})},
+         ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport, KalmoraScreens::Schedule})},
     });
     // What the writes above are sent, checked before their handlers run.
     AServer.DeclareArguments(Schedule, QStringLiteral("EmailAppointment"),

@@ -15,6 +15,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "SOAGlobals.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QHash>
@@ -28,10 +30,10 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::IsYes;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-constexpr int FinderModule = 21070;
-constexpr int UndeleteRight = 21015;
-constexpr int UndeleteBlockRight = 21016;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
+constexpr int UndeleteRight = KalmoraActionRights::UndeleteAppointments;
+constexpr int UndeleteBlockRight = KalmoraActionRights::UndeleteBlockings;
 
 // The offices the caller may search: the one asked for, or every office the
 // finder is open to the caller at.

@@ -16,6 +16,8 @@
 #include "Core/KalmoraServerRows.h"
 #include "Records/KalmoraServer.Clients.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSqlQuery>
 
@@ -29,12 +31,12 @@ using KalmoraServerAreaHelpers::RequireAccessRight;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int EditorRight = 21160;
-constexpr int FinalizeRight = 21180;
-constexpr int ChangeFinalizedRight = 21170;
-constexpr int PostRight = 21190;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int EditorRight = KalmoraScreens::Timesheets;
+constexpr int FinalizeRight = KalmoraActionRights::FinalizeTimesheets;
+constexpr int ChangeFinalizedRight = KalmoraActionRights::ChangeFinalizedTimesheets;
+constexpr int PostRight = KalmoraActionRights::PostTimesheet;
 constexpr int DefaultInterval = 15;
 constexpr int MinutesOfADay = 24 * 60;
 

@@ -13,6 +13,8 @@
 #include "Core/KalmoraServerDB.h"
 #include "Core/KalmoraServerRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -25,13 +27,13 @@ using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Report = QLatin1String(KalmoraServiceNames::Report);
 
-constexpr int ListModule = 10090;
-constexpr int EntryModule = 10091;
-constexpr int ReportModule = 31070;
+constexpr int ListModule = KalmoraScreens::WaitingList;
+constexpr int EntryModule = KalmoraScreens::WaitingListEntry;
+constexpr int ReportModule = KalmoraScreens::WaitingListReport;
 
 // The client's name as the lists show it: the display name, else "Last, First".
 QString ClientName(const QStringList &AContact)

@@ -10,6 +10,7 @@
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ const TKalmoraConnectorSettings &TKalmoraOutsideServices::Settings()
 {
     if (!FSettings)
         FSettings = TKalmoraConnectorSettings::FromText(
-            VarToStr(FResources.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ConnectorSettings"), {})));
+            VarToStr(FResources.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ConnectorSettings"), {})));
     return *FSettings;
 }
 
@@ -228,7 +229,7 @@ int TKalmoraOutsideServices::SendWiredClient(int WCID, int ClientID, bool Regist
     int result = -1;
     const QTime now = CurrentTime().time();
     const int minute = (now.msecsSinceStartOfDay() + 30000) / 60000;
-    const QString answer = VarToStr(FResources.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WiredClient"),
+    const QString answer = VarToStr(FResources.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WiredClient"),
                                                         {WCID, ClientID, LocationID, minute}));
     if (answer.isEmpty())
         return result;
@@ -308,7 +309,7 @@ int TKalmoraOutsideServices::RegisterWiredStaff(int ProviderID)
 {
     int result = -1;
     const QString answer =
-        VarToStr(FResources.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WiredStaff"), {ProviderID}));
+        VarToStr(FResources.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WiredStaff"), {ProviderID}));
     if (answer.isEmpty())
         return result;
     const QJsonObject staff = ParseObject(answer).value(QStringLiteral("staff")).toObject();
@@ -364,7 +365,7 @@ int TKalmoraOutsideServices::WiredMessaging(bool AStaff, int ContactID, int Inci
     int result = -1;
     THourGlass hourGlass([this](bool on) { SetHourGlass(on); });
     std::unique_ptr<TDataSet> ds(FResources.OpenQuery(
-        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WiredClientAccount"),
+        QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WiredClientAccount"),
         {QStringLiteral("ContactID"), QStringLiteral("IncidentID"), QStringLiteral("LocationID")},
         {ContactID, IncidentID, LocationID}));
     if (!ds || !ds->Active() || ds->IsEmpty())
@@ -396,7 +397,7 @@ int TKalmoraOutsideServices::WiredMessaging(bool AStaff, int ContactID, int Inci
         // reads; the service's reply comes back as it came.
         QString reply;
         try {
-            reply = VarToStr(KalmoraCallActingOnce(FResources, QStringLiteral("SERVICE_CONTACT"),
+            reply = VarToStr(KalmoraCallActingOnce(FResources, QLatin1String(KalmoraServiceNames::Contact),
                                                    QStringLiteral("WiredMessaging"),
                                                    {AStaff, ContactID, IncidentID, LocationID, message}));
         } catch (const EAbort &) {
@@ -457,7 +458,7 @@ QString TKalmoraOutsideServices::BookInsigAppointment(int ApptID)
     try {
         TKalmoraInsigClient connector(Settings().InsigUrl);
         const QString appt = VarToStr(
-            FResources.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GetInsigAppointment"), {ApptID}));
+            FResources.CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("GetInsigAppointment"), {ApptID}));
         if (appt.isEmpty())
             return QString();
         return connector.BookAppointment(appt);
@@ -472,7 +473,7 @@ QString TKalmoraOutsideServices::BookInsigAppointment(int ApptID)
 
 void TKalmoraOutsideServices::RegisterFotoPatient(int IncidentID)
 {
-    const QString answer = VarToStr(FResources.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FotoClient"),
+    const QString answer = VarToStr(FResources.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("FotoClient"),
                                                         {IncidentID, FResources.CountryID()}));
     if (answer.isEmpty())
         return;
@@ -496,7 +497,7 @@ void TKalmoraOutsideServices::RegisterFotoPatient(int IncidentID)
     if (fotoResult.isEmpty())
         return;
     if (registered) {
-        FResources.CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("RegisterFotoPatient"),
+        FResources.CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("RegisterFotoPatient"),
                             {Int(record, QStringLiteral("clientid")), fotoResult});
         FResources.ShowMessage(mtInformation, FotoTitle, FotoRegistered, QString());
     } else {

@@ -12,6 +12,7 @@
 
 #include "SOAClasses.h"
 #include "SOAGlobals.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QObject>
 #include <QString>
@@ -24,9 +25,9 @@
 
 // The server's services, by the names it registers them under.
 namespace KalmoraService {
-inline const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-inline const QString Operation = QStringLiteral("SERVICE_OPERATION");
-inline const QString Security = QStringLiteral("SERVICE_SECURITY");
+inline const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+inline const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+inline const QString Security = QLatin1String(KalmoraServiceNames::Security);
 } // namespace KalmoraService
 
 class TDataSet;

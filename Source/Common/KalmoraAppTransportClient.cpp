@@ -1,6 +1,7 @@
 #include "KalmoraAppTransportClient.h"
 
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -86,7 +87,7 @@ void TKalmoraAppTransportClient::Start(const QString &AHost, int APort)
     FCluster.FID = KalmoraCluster::ID;
     FCluster.FUserName = KalmoraCluster::UserName;
     FCluster.FCertFile = KalmoraCluster::CertFile;
-    for (const QString &name : {QStringLiteral("MAIN"), QStringLiteral("SERVICE_REPORT")}) {
+    for (const QString &name : {QStringLiteral("MAIN"), QString(QLatin1String(KalmoraServiceNames::Report))}) {
         TSOAClientConnection *c = AddConnection(name, AHost, APort);
         if (!c) {
             c = FindConnection(name);
@@ -107,12 +108,12 @@ void TKalmoraAppTransportClient::Start(const QString &AHost, int APort)
 QString TKalmoraAppTransportClient::Login(const QString &UserName, const QString &Password, int LocationID,
                                           int CountryID)
 {
-    TSOAClientConnection *c = TryConnect(QStringLiteral("SERVICE_SECURITY"));
+    TSOAClientConnection *c = TryConnect(QLatin1String(KalmoraServiceNames::Security));
     if (!c)
         return QString();
     const QString publicIP = PublicIPAddress ? PublicIPAddress() : QString();
     TSOARequest r;
-    r.Service = QStringLiteral("SERVICE_SECURITY");
+    r.Service = QLatin1String(KalmoraServiceNames::Security);
     r.Func = QStringLiteral("Login");
     r.Location = FUserAddr;
     r.Args = {UserName, Password, publicIP, LocationID, QDateTime::currentDateTime(), CountryID};
@@ -128,7 +129,7 @@ void TKalmoraAppTransportClient::Logout()
         return;
     StopMessaging();
     try {
-        CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Logout"), {QDateTime::currentDateTime()});
+        CallFunc(QLatin1String(KalmoraServiceNames::Security), QStringLiteral("Logout"), {QDateTime::currentDateTime()});
     } catch (const std::exception &) {
         // Signing out goes on whatever the server says.
     }
@@ -137,7 +138,7 @@ void TKalmoraAppTransportClient::Logout()
 
 void TKalmoraAppTransportClient::SendHeartbeat()
 {
-    CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), {});
+    CallFunc(QLatin1String(KalmoraServiceNames::Security), QStringLiteral("Heartbeat"), {});
     std::lock_guard g(FLock);
     FLastHeartbeat = QDateTime::currentDateTime();
 }

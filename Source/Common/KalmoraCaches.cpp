@@ -9,12 +9,13 @@
 #include "SOAClasses.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
 namespace {
 const QString NamesSelector = QStringLiteral("CG");
-constexpr int RatePrivilege = 21800;
+constexpr int RatePrivilege = KalmoraActionRights::SeeAmounts;
 
 // The first line equal to s without regard to case; -1 when none.
 int IndexOfNoCase(const TStringList &AList, const QString &s)

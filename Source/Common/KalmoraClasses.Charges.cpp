@@ -9,6 +9,7 @@
 #include "KalmoraNewTransaction.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -308,7 +309,7 @@ void TKalmoraCharge::TakeBackTransaction(int ABatchID, const std::exception &e)
             res.CallFunc(KalmoraService::Operation, QStringLiteral("DeleteBatchTransaction"),
                          {ABatchID, QString::number(posted)});
         else
-            res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+            res.CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DeleteRecord"),
                          {QStringLiteral("TBL_TRANSACTION"), posted});
         content = QStringLiteral("The transaction was removed again; enter the charge once more.");
     } catch (const std::exception &d) {

@@ -4,6 +4,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraOutsideCall.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 QString KalmoraMailAccountKindName(TKalmoraMailAccountKind AAccount)
 {
@@ -41,7 +42,7 @@ void TKalmoraServerMailClient::Run(TTransfer &ATransfer)
     // would: the window stays painted while the server talks to the mail
     // server. Its request ID keeps a resend from mailing twice.
     try {
-        error = VarToStr(KalmoraCallActingOnce(*FResources, QStringLiteral("SERVICE_REPORT"), QStringLiteral("SendMail"), args));
+        error = VarToStr(KalmoraCallActingOnce(*FResources, QLatin1String(KalmoraServiceNames::Report), QStringLiteral("SendMail"), args));
     } catch (const std::exception &E) {
         error = QString::fromUtf8(E.what());
         if (error.isEmpty())

@@ -8,6 +8,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -500,7 +501,7 @@ bool TKalmoraCardPayments::XChargeReturn(TKalmoraPayment &APayment) { return Pro
 int TKalmoraCardPayments::PaymentMethodOf(bool DR, const QString &AccountType)
 {
     const QString mappings =
-        FResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("XChargeMappings"), {FResources->CountryID()})
+        FResources->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("XChargeMappings"), {FResources->CountryID()})
             .toString();
     const QString key = DR ? DebitCard.toUpper() : AccountType.toUpper();
     if (key.isEmpty())
@@ -539,7 +540,7 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
     if (!ReadCardSetup(APayment, run))
         return true;
     run.Receipt =
-        FResources->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_RECEIPT"), 1})
+        FResources->CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_RECEIPT"), 1})
             .toString();
     run.Negative = APayment.Amount < Currency();
     run.Amount = run.Negative ? -APayment.Amount : APayment.Amount;
@@ -579,7 +580,7 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
 bool TKalmoraCardPayments::ReadCardSetup(const TKalmoraPayment &APayment, TCardRun &Run)
 {
     std::unique_ptr<TDataSet> ds(FResources->OpenQuery(
-        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DetectXCharge"),
+        QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("DetectXCharge"),
         {QStringLiteral("PaymentMethodID"), QStringLiteral("PartyID"), QStringLiteral("UserID")},
         {APayment.TypeID, APayment.PartyID, FResources->User()->ID()}));
     if (!ds || !ds->Active() || ds->IsEmpty())

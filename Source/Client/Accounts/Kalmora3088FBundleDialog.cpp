@@ -7,6 +7,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,12 +94,12 @@ void TKalmora3088FBundleDialogForm::Execute(const QString &Measure, bool Modifie
     Modifier2.clear();
     lblTitle->setText(QStringLiteral("3088F Bundle for %1").arg(Measure));
     FModifierRequired = ModifierRequired;
-    FRows.reset(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("BUNDLE_3288F"), {}, {}));
+    FRows.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("BUNDLE_3288F"), {}, {}));
     if (!FRows || FRows->IsEmpty())
         return;
     if (ModifierRequired) {
         TStringList lines;
-        lines.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ModifierCodes"))));
+        lines.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ModifierCodes"))));
         colModifier->Items = lines.ToQStringList();
         dsBundles->SetDataSet(FRows.get());
         // However the dialog ends, the rows' modifiers are taken.

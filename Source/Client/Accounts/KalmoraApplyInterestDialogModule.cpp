@@ -9,6 +9,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,7 +71,7 @@ void TKalmoraApplyInterestDialogModuleForm::ViewInitialize()
     cbxOptions->setCurrentIndex(-1);
     edtEffectiveDate->SetAsDate(QDate::currentDate());
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
-    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"),
+    std::unique_ptr<TDataSet> settings(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"),
                                                  {QStringLiteral("CountryID")}, {country}));
     if (!settings)
         return;
@@ -105,7 +106,7 @@ void TKalmoraApplyInterestDialogModuleForm::btnApplyClick()
     });
     // Payor and client interest together go as no option.
     const QString option = cbxOptions->currentData().toString();
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyInterests"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("ApplyInterests"),
              {edtEffectiveDate->AsDate().startOfDay(), option == QLatin1String("*") ? QString() : option});
     setProperty("ModalResult", mrOk);
     hide();

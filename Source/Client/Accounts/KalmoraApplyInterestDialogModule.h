@@ -5,6 +5,7 @@
 
 #include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLabel;
@@ -39,7 +40,7 @@ class TKalmoraApplyInterestModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_C_A"); }
-    static int ID() { return 22700; }
+    static int ID() { return KalmoraActionRights::ApplyInterest; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Apply Interest..."); }
     static bool MenuSeparator() { return true; }

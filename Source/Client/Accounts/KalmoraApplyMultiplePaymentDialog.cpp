@@ -24,6 +24,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -36,8 +37,8 @@
 
 namespace KalmoraApplyMultiplePaymentDialogLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 } // namespace KalmoraApplyMultiplePaymentDialogLocal
 
 TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(QObject *AOwner, QWidget *AParent)
@@ -733,7 +734,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::btnOKClick()
         return;
     }
     if (cbxMethods->ValueExists()) {
-        std::unique_ptr<TDataSet> method(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("PAYMENT_METHOD"),
+        std::unique_ptr<TDataSet> method(OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("PAYMENT_METHOD"),
                                                    {QStringLiteral("PaymentMethodID")}, {MethodID()}));
         if (!method)
             return;
@@ -938,7 +939,7 @@ bool TKalmoraApplyMultiplePaymentDialogForm::ByPayor(TStrings *TransactionFees, 
             cbxMethods->SetAsInteger(ARegularPayment.TypeID);
         LoadMethods(cbxWriteOffMethod, QStringLiteral("A"));
 
-        std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        std::unique_ptr<TDataSet> payor(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID}));
         if (!payor || payor->IsEmpty())
             return false;

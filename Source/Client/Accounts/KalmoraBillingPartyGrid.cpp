@@ -9,12 +9,13 @@
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFontMetrics>
 #include <memory>
 
 namespace KalmoraBillingPartyGridLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 // Background of the columns that are read only (red 229, green 233, blue
 // 240 in the colour's blue-green-red order).
 constexpr TColor PartyColumnColor = 15788517;

@@ -18,6 +18,8 @@
 #include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,8 +34,8 @@
 
 namespace KalmoraClientAccountSummaryModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int Access = 0x8000;
 // Blue-green-red: grid 242/242/242, cells 236/239/244, the balance row 229/233/240.
 constexpr TColor GridColor = 0xF2F2F2;
@@ -234,7 +236,7 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
     };
     AddActionRows(actPublics, {
         {&actNewTreatment, "actNewTreatment", "New treatment", "New treatment", 16,
-         [this] { return !ChargesAndNotesExclusive() && Access(20010); },
+         [this] { return !ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment); },
          open([=, this] {
              const int chosen = AddTreatments(-1, -1, client(), SelectedIncident(), -1);
              if (chosen > 0)
@@ -243,14 +245,14 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
          }),
          QKeySequence(Qt::Key_F10)},
         {&actProduceInvoice, "actProduceInvoice", "Produce invoice(s)", "Produce invoice(s)", 18,
-         [this] { return SelectedIncident() > 0 && (Access(20020) || Access(20021)); },
+         [this] { return SelectedIncident() > 0 && (Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing)); },
          open([this] {
              int chosen = SelectedIncident();
              if (ProduceIncidentInvoice(chosen, QString()))
                  ShowIncident(chosen);
          }),
          QKeySequence(Qt::Key_F11)},
-        {&actPayment, "actPayment", "Payments", "Payments", 17, [this] { return Access(20030); },
+        {&actPayment, "actPayment", "Payments", "Payments", 17, [this] { return Access(KalmoraActionRights::Payments); },
          [=, this] {
              int chosen = SelectedIncident();
              if (ProduceIncidentPayment(client(), true, chosen, nullptr))
@@ -258,18 +260,18 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actPrint, "actPrint", "Print", "Print", 6, [this] { return Access(32220); },
+        {&actPrint, "actPrint", "Print", "Print", 6, [this] { return Access(KalmoraScreens::ClientAccountSummaryReport); },
          [=, this] {
              Launch(QStringLiteral("ClientAccountSummary"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
                     {client(), incident()});
          }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
-         21, [this] { return Access(31010); },
+         21, [this] { return Access(KalmoraScreens::AccountStatementsReport); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
-         [this] { return Access(31015); }, [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+         [this] { return Access(KalmoraScreens::ClientStatementsReport); }, [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
         {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print client label(s)", 7,
-         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         jumps.Row(J::Services, "Activity by service", "Activity by service", true),
@@ -283,7 +285,7 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         jumps.Row(J::Schedule, "Schedule", "Schedule"),
         {&actSearchAppointment, "actSearchAppointment", "Search appointment(s)", "Search appointment(s)", 15,
-         [this] { return Access(21070); },
+         [this] { return Access(KalmoraActionRights::FindAppointments); },
          [=, this] {
              FindAppointment(client(), LoginUser() ? LoginUser()->LoginLocationID() : -1, -1, -1, -1, false);
              UpdateModule();
@@ -397,7 +399,7 @@ void TKalmoraClientAccountSummaryModuleForm::LoadAccountSummary(int AIncidentID)
             location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
     }
     // Without the money the statistics move into the left column.
-    const bool money = Granted(21800, L::Access, location);
+    const bool money = Granted(KalmoraActionRights::SeeAmounts, L::Access, location);
     pnlMoney->setVisible(money);
     if (money && !LoadMoney(AIncidentID))
         return;
@@ -498,7 +500,7 @@ void TKalmoraClientAccountSummaryModuleForm::EventOccurred(int AEventID, int AEv
 {
     TKalmoraEmbeddedModuleForm::EventOccurred(AEventID, AEventResult);
     // A remittance import changes what was paid.
-    if (AEventID == 20300 && AEventResult == 1)
+    if (AEventID == KalmoraActionRights::ImportEDI835Remittance && AEventResult == 1)
         UpdateModule();
 }
 

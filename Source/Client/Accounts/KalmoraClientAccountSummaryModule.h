@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraClientAccountView.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QObject>
 #include <QString>
@@ -92,7 +93,7 @@ class TKalmoraClientAccountSummaryModule : public TKalmoraEmbeddedModule
     Q_PROPERTY(int IncidentID MEMBER FIncidentID)
 public:
     explicit TKalmoraClientAccountSummaryModule(QObject *AOwner = nullptr);
-    static int ID() { return 10024; }
+    static int ID() { return KalmoraScreens::ClientAccountSummary; }
     static QString ModuleName() { return QStringLiteral("M_X_1"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QString(); }

@@ -8,6 +8,7 @@
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraClientHeader.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QKeySequence>
@@ -34,19 +35,19 @@ const TJumpRow *JumpRowOf(TKalmoraClientJump AJump)
     using J = TKalmoraClientJump;
     using A = TKalmoraClientJumpActions;
     static const TJumpRow rows[] = {
-        {J::Services, &A::actActivityByService, "actActivityByService", 13, 10013, QKeySequence(Qt::Key_F5), false, true, false},
-        {J::Invoices, &A::actActivityByInvoice, "actActivityByInvoice", 12, 10012, QKeySequence(Qt::Key_F6), false, true, false},
-        {J::Payments, &A::actActivityByPayment, "actActivityByPayment", 69, 10025, QKeySequence(), false, true, false},
-        {J::ProgressNotes, &A::actActivityByProgressNote, "actActivityByProgressNote", 37, 10015, QKeySequence(Qt::Key_F7), false, true, true},
-        {J::Documents, &A::actActivityByDocument, "actActivityByDocument", 38, 10014, QKeySequence(Qt::Key_F8), false, true, true},
-        {J::ContactLogs, &A::actClientContactLogs, "actClientContactLogs", 45, 10018, QKeySequence(), true, true, false},
-        {J::Goals, &A::actActivityByGoal, "actActivityByGoal", 81, 10700, QKeySequence(), false, true, false},
-        {J::Schedule, &A::actClientSchedule, "actClientSchedule", 28, 10030, QKeySequence(), false, true, false},
-        {J::SearchAppointments, &A::actSearchAppointment, "actSearchAppointment", 15, 21070, QKeySequence(), false, true, false},
-        {J::Detail, &A::actClientDetail, "actClientDetail", -1, 10011, QKeySequence(), false, false, false},
-        {J::AccountSummary, &A::actClientAccountSummary, "actClientAccountSummary", 48, 10024, QKeySequence(), true, true, false},
-        {J::Discharge, &A::actDischargeClient, "actDischargeClient", 55, 21140, QKeySequence(), false, true, false},
-        {J::Physiotec, &A::actLaunchPhysiotec, "actLaunchPhysiotec", 68, 20180, QKeySequence(), true, true, false},
+        {J::Services, &A::actActivityByService, "actActivityByService", 13, KalmoraScreens::ClientServices, QKeySequence(Qt::Key_F5), false, true, false},
+        {J::Invoices, &A::actActivityByInvoice, "actActivityByInvoice", 12, KalmoraScreens::ClientInvoices, QKeySequence(Qt::Key_F6), false, true, false},
+        {J::Payments, &A::actActivityByPayment, "actActivityByPayment", 69, KalmoraScreens::ClientPayments, QKeySequence(), false, true, false},
+        {J::ProgressNotes, &A::actActivityByProgressNote, "actActivityByProgressNote", 37, KalmoraScreens::ClientNotes, QKeySequence(Qt::Key_F7), false, true, true},
+        {J::Documents, &A::actActivityByDocument, "actActivityByDocument", 38, KalmoraScreens::ClientDocuments, QKeySequence(Qt::Key_F8), false, true, true},
+        {J::ContactLogs, &A::actClientContactLogs, "actClientContactLogs", 45, KalmoraScreens::ContactLogs, QKeySequence(), true, true, false},
+        {J::Goals, &A::actActivityByGoal, "actActivityByGoal", 81, KalmoraScreens::GoalSheets, QKeySequence(), false, true, false},
+        {J::Schedule, &A::actClientSchedule, "actClientSchedule", 28, KalmoraScreens::Schedule, QKeySequence(), false, true, false},
+        {J::SearchAppointments, &A::actSearchAppointment, "actSearchAppointment", 15, KalmoraActionRights::FindAppointments, QKeySequence(), false, true, false},
+        {J::Detail, &A::actClientDetail, "actClientDetail", -1, KalmoraScreens::ClientRecord, QKeySequence(), false, false, false},
+        {J::AccountSummary, &A::actClientAccountSummary, "actClientAccountSummary", 48, KalmoraScreens::ClientAccountSummary, QKeySequence(), true, true, false},
+        {J::Discharge, &A::actDischargeClient, "actDischargeClient", 55, KalmoraActionRights::DischargeIncident, QKeySequence(), false, true, false},
+        {J::Physiotec, &A::actLaunchPhysiotec, "actLaunchPhysiotec", 68, KalmoraActionRights::HomeExercisePlatform, QKeySequence(), true, true, false},
     };
     for (const TJumpRow &row : rows)
         if (row.Jump == AJump)
@@ -146,7 +147,7 @@ QComboBox *TKalmoraClientAccountViewForm::CreateIncidentChooser()
 void TKalmoraClientAccountViewForm::ShowAmountColumns(int AServiceLocationID,
                                                       std::initializer_list<TKNumberColumn *> AColumns)
 {
-    const bool amounts = Granted(21800, KALMORA_PERMISSION_ACCESS, AServiceLocationID);
+    const bool amounts = Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, AServiceLocationID);
     for (TKNumberColumn *c : AColumns)
         c->SetVisible(amounts);
 }

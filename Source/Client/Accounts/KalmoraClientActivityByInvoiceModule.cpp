@@ -28,6 +28,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,9 +50,9 @@
 
 namespace KalmoraClientActivityByInvoiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int ModuleID = 10012;
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int ModuleID = KalmoraScreens::ClientInvoices;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
@@ -261,13 +263,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
         {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print invoices/Payment receipts", 6,
          [this] { return CanPrint(); }, [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements",
-         "Print account statements", 21, [this] { return Access(31010); },
+         "Print account statements", 21, [this] { return Access(KalmoraScreens::AccountStatementsReport); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements",
-         96, [this] { return Access(31015); },
+         96, [this] { return Access(KalmoraScreens::ClientStatementsReport); },
          [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
         {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
-         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actSelectCurrentLine, "actSelectCurrentLine", "Flag current line", "Select current line", 2, flaggedAny,
@@ -286,9 +288,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
          }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPayment, "actPayment", "Payments", "Make a payment for the invoice(s)", 17,
-         [this] { return Access(20030); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
+         [this] { return Access(KalmoraActionRights::Payments); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
         {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
-         [this] { return FHasOverpayments && Access(20050); }, [this] { ShowApplyOverpayments(); }},
+         [this] { return FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments); }, [this] { ShowApplyOverpayments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         jumps.Row(J::Services, "Activity by service", "Activity by service"),
         jumps.Row(J::Payments, "Activity by Payment", "Activity by payment", true),
@@ -319,7 +321,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
 bool TKalmoraClientActivityByInvoiceModuleForm::CanEditPayment() const
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    if (!Access(20200))
+    if (!Access(KalmoraActionRights::EditPayments))
         return false;
     const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
     if (!current)
@@ -364,9 +366,9 @@ bool TKalmoraClientActivityByInvoiceModuleForm::CurrentIsOverpayment() const
 
 bool TKalmoraClientActivityByInvoiceModuleForm::CanDeleteSelected() const
 {
-    return (Flagged(FInvoiceSelections.get()) && Access(20013))
-           || (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
-           || (Flagged(FOverpaymentSelections.get()) && Access(20014));
+    return (Flagged(FInvoiceSelections.get()) && Access(KalmoraActionRights::DeleteInvoices))
+           || (Flagged(FPaymentHeaderSelections.get()) && Access(KalmoraActionRights::DeletePayments))
+           || (Flagged(FOverpaymentSelections.get()) && Access(KalmoraActionRights::DeleteOverpayments));
 }
 
 // The buttons of the apply-overpayments panel.
@@ -383,17 +385,17 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateOverpaymentActions()
     };
     actApplyPayment = actOverpayments->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
     actApplyPayment->OnUpdate = [=, this](TCustomAction *A) {
-        A->SetEnabled(onlyPayment() && servicesFlagged() && Access(20050));
+        A->SetEnabled(onlyPayment() && servicesFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
     actAutoApplyOldest = actOverpayments->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [=, this](TCustomAction *A) {
-        A->SetEnabled(onlyPayment() && !servicesFlagged() && Access(20050));
+        A->SetEnabled(onlyPayment() && !servicesFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
     actAutoApplyDaily = actOverpayments->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
     actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FHasOverpayments && !Flagged(FOverpaymentSelections.get()) && Access(20050));
+        A->SetEnabled(FHasOverpayments && !Flagged(FOverpaymentSelections.get()) && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
 }
@@ -1051,7 +1053,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(int APartyID)
                                              {TKalmoraAccountFlags::Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
-    if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+    if (incident > 0 && Access(KalmoraActionRights::ApplyOverpayments) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
         const Currency overpayment = VarToCurrency(
             CallFunc(L::Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
         if (overpayment > Currency() && KalmoraCustomResources) {
@@ -1106,19 +1108,19 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
         }
     });
     // Electronic claims are voided before their invoices go.
-    if (Flagged(FInvoiceSelections.get()) && Access(20013))
+    if (Flagged(FInvoiceSelections.get()) && Access(KalmoraActionRights::DeleteInvoices))
         reload = DeleteAccountInvoices(*this, FInvoiceSelections.get(), Operations.ValidateInvoiceEdit);
     // Payment lines: the whole payment entry, or only the flagged lines;
     // unapplied payments are voided with their payment entry.
-    if (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
+    if (Flagged(FPaymentHeaderSelections.get()) && Access(KalmoraActionRights::DeletePayments))
         reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections.get()) || reload;
-    if (Flagged(FOverpaymentSelections.get()) && Access(20014))
+    if (Flagged(FOverpaymentSelections.get()) && Access(KalmoraActionRights::DeleteOverpayments))
         reload = VoidAccountOverpayments(*this, FOverpaymentSelections.get()) || reload;
 }
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)
 {
-    return InvoiceStyleMenu(AParent, TransactionOf(grdInvoices->CurrentRow()), Access(20140),
+    return InvoiceStyleMenu(AParent, TransactionOf(grdInvoices->CurrentRow()), Access(KalmoraActionRights::ChangeInvoiceStyle),
                             QStringLiteral("mnuChangeInvoiceStyle"), [this](int AStyle) { ChangeInvoiceStyle(AStyle); });
 }
 
@@ -1193,7 +1195,7 @@ bool TKalmoraClientActivityByInvoiceModuleForm::PaymentsFlagged() const
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ApplyOverpayments(const QVariantList &Args)
 {
-    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, FHasOverpayments && Access(20050),
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments),
                                                                 [this] { ShowApplyOverpayments(); });
 }
 
@@ -1234,7 +1236,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ReproduceInvoices(const QVar
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ReversePayments(const QVariantList &Args)
 {
-    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20040), [this] {
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ReversePayments), [this] {
         QStringList ids;
         for (int i = 0; i < FOverpaymentSelections->Count(); ++i)
             ids << FOverpaymentSelections->Strings(i);
@@ -1272,7 +1274,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferPayment(const QVaria
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ShowWordDocument(const QVariantList &Args)
 {
     return KalmoraClientActivityByInvoiceModuleLocal::Published(
-        Args, cbxIncidents->count() > 0 && Access(50020), [this, Args] {
+        Args, cbxIncidents->count() > 0 && Access(KalmoraScreens::WordIntegration), [this, Args] {
             OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), SelectedIncident());
         });
 }

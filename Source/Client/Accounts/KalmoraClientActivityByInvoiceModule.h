@@ -9,6 +9,7 @@
 #include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -208,7 +209,7 @@ class TKalmoraClientActivityByInvoiceModule : public TKalmoraCustomActivitiesMod
     Q_PROPERTY(QString ExpandLevel0 MEMBER FExpandLevel0)
 public:
     explicit TKalmoraClientActivityByInvoiceModule(QObject *AOwner = nullptr);
-    static int ID() { return 10012; }
+    static int ID() { return KalmoraScreens::ClientInvoices; }
     static int GroupID() { return 1; }
     static QString ModuleName() { return QStringLiteral("M_0_2"); }
     static QString Category() { return QString(); }

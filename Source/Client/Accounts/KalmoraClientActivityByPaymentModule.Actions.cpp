@@ -13,12 +13,14 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QMenu>
 
 namespace KalmoraClientActivityByPaymentModuleActionsLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int kPayment = 6;
 constexpr int kOverpaymentHeader = 7;
 constexpr int kOverpayment = 8;
@@ -35,7 +37,7 @@ void TKalmoraClientActivityByPaymentModuleForm::DeleteSelected()
         return;
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     bool called = false;
-    if ((FPaymentHeaderSelections->Count() > 0 || FPaymentTransferHeaderSelections->Count() > 0) && Access(20014)) {
+    if ((FPaymentHeaderSelections->Count() > 0 || FPaymentTransferHeaderSelections->Count() > 0) && Access(KalmoraActionRights::DeleteOverpayments)) {
         QString ids = TKalmoraAccountFlags::Keys(FPaymentHeaderSelections);
         const QString transfers = TKalmoraAccountFlags::Keys(FPaymentTransferHeaderSelections);
         if (!transfers.isEmpty())
@@ -47,9 +49,9 @@ void TKalmoraClientActivityByPaymentModuleForm::DeleteSelected()
             called = true;
         }
     }
-    const QString applied = Access(20015) ? OwnFlagged(FAppliedPaymentSelections) : QString();
+    const QString applied = Access(KalmoraActionRights::DeletePayments) ? OwnFlagged(FAppliedPaymentSelections) : QString();
     const QString reversals =
-        Access(FReversalsNeedUnapply ? 20015 : 20014) ? OwnFlagged(FReversePaymentSelections) : QString();
+        Access(FReversalsNeedUnapply ? KalmoraActionRights::DeletePayments : KalmoraActionRights::DeleteOverpayments) ? OwnFlagged(FReversePaymentSelections) : QString();
     bool unapply = true;
     if (!applied.isEmpty() || (FReversalsNeedUnapply && !reversals.isEmpty()))
         unapply = res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
@@ -165,7 +167,7 @@ void TKalmoraClientActivityByPaymentModuleForm::FillLocationMenu(QMenu *AMenu)
     const TKalmoraTransaction *t = TransactionOf(grdPayments->CurrentRow());
     if (!t || (t->TransType != L::kPayment && t->TransType != L::kOverpaymentHeader))
         return;
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Locations"), {}, {}));
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Locations"), {}, {}));
     if (!ds)
         return;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -194,7 +196,7 @@ void TKalmoraClientActivityByPaymentModuleForm::ChangePaymentLocation(int ALocat
 QVariant TKalmoraClientActivityByPaymentModuleForm::ReversePayments(const QVariantList &Args)
 {
     const bool flagged = FAppliedPaymentSelections->Count() > 0 || FUnappliedPaymentSelections->Count() > 0;
-    return PublishedAction(Args, flagged && Access(20040), [this] {
+    return PublishedAction(Args, flagged && Access(KalmoraActionRights::ReversePayments), [this] {
         QStringList ids;
         for (const TStringList *list : {FUnappliedPaymentSelections, FAppliedPaymentSelections})
             if (list->Count() > 0)
@@ -242,7 +244,7 @@ QVariant TKalmoraClientActivityByPaymentModuleForm::ProducePaymentReceipts(const
 
 QVariant TKalmoraClientActivityByPaymentModuleForm::ShowWordDocument(const QVariantList &Args)
 {
-    return PublishedAction(Args, cbxIncidents->count() > 0 && Access(50020), [this, Args] {
+    return PublishedAction(Args, cbxIncidents->count() > 0 && Access(KalmoraScreens::WordIntegration), [this, Args] {
         OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), IncidentContext());
     });
 }

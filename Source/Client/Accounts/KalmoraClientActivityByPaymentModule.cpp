@@ -22,6 +22,8 @@
 #include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,8 +39,8 @@
 
 namespace KalmoraClientActivityByPaymentModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): search hits 216/222/233, other top rows
@@ -93,7 +95,7 @@ TKalmoraClientActivityByPaymentModuleForm::TKalmoraClientActivityByPaymentModule
         QMenu *locations = popMenu->addMenu(QStringLiteral("Change Payment Location"));
         locations->setObjectName(QStringLiteral("mnuChangePaymentLocation"));
         const TKalmoraTransaction *t = TransactionOf(grdPayments->CurrentRow());
-        locations->setEnabled(t && KalmoraClientActivityByPaymentModuleLocal::IsPaymentRow(t->TransType) && Access(22015));
+        locations->setEnabled(t && KalmoraClientActivityByPaymentModuleLocal::IsPaymentRow(t->TransType) && Access(KalmoraActionRights::ChangePaymentLocation));
         connect(locations, &QMenu::aboutToShow, this, [this, locations] { FillLocationMenu(locations); });
     });
 }
@@ -268,14 +270,14 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
     const auto flagged = [](const TStringList *AList) { return AList->Count() > 0; };
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit payment", 14,
-         [=, this] { return rows() && FPaymentHeaderSelections->Count() == 1 && Access(20200); },
+         [=, this] { return rows() && FPaymentHeaderSelections->Count() == 1 && Access(KalmoraActionRights::EditPayments); },
          [this] { EditPayment(); }, QKeySequence(Qt::Key_F2)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print Invoice/Payment Receipt", 6,
          [=, this] { return flagged(FPaymentHeaderSelections) && Access(KalmoraActionRights::ProduceReceipts); },
          [this] { PrintReceipts(false, false); }},
         {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
-         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actSelectCurrentLine, "actSelectCurrentLine", "Flag current line", "Flag current line", 2, rows,
@@ -320,8 +322,8 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
          [=, this] {
-             return ((flagged(FPaymentHeaderSelections) || flagged(FPaymentTransferHeaderSelections)) && Access(20014))
-                    || ((flagged(FReversePaymentSelections) || flagged(FAppliedPaymentSelections)) && Access(20015));
+             return ((flagged(FPaymentHeaderSelections) || flagged(FPaymentTransferHeaderSelections)) && Access(KalmoraActionRights::DeleteOverpayments))
+                    || ((flagged(FReversePaymentSelections) || flagged(FAppliedPaymentSelections)) && Access(KalmoraActionRights::DeletePayments));
          },
          [this] { DeleteSelected(); }},
         {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },

@@ -8,6 +8,7 @@
 #include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QObject>
 #include <QVariant>
@@ -175,7 +176,7 @@ class TKalmoraClientActivityByPaymentModule : public TKalmoraCustomActivitiesMod
     Q_PROPERTY(QString ExpandLevel0 MEMBER FExpandLevel0)
 public:
     explicit TKalmoraClientActivityByPaymentModule(QObject *AOwner = nullptr);
-    static int ID() { return 10025; }
+    static int ID() { return KalmoraScreens::ClientPayments; }
     static int GroupID() { return 1; }
     static QString ModuleName() { return QStringLiteral("M_0_4"); }
     static QString Category() { return QString(); }

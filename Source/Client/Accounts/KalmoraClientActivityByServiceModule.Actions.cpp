@@ -25,6 +25,8 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -37,8 +39,8 @@
 #include <algorithm>
 
 namespace KalmoraClientActivityByServiceActionsLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int TelusStyle = 21;
 constexpr int AttachmentStyle = 17;
 
@@ -167,7 +169,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actNewTreatment = AddPublicAction("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
                           QKeySequence(Qt::Key_F10));
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!ChargesAndNotesExclusive() && Access(20010));
+        A->SetEnabled(!ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
     actEditTreatment = AddPublicAction("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
@@ -181,20 +183,20 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actPrint->OnExecute = [this](TCustomAction *) { Print(); };
     actPrintAccountStatements = AddPublicAction("actPrintAccountStatements", QStringLiteral("Print Account Statements"),
                                     QStringLiteral("Print account statements"));
-    actPrintAccountStatements->OnUpdate = EnabledByRight(31010);
+    actPrintAccountStatements->OnUpdate = EnabledByRight(KalmoraScreens::AccountStatementsReport);
     actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
         PrintAccountStatements(QString(), QString::number(ActionClientID()), ActionIncidentID(), ActionClientID());
     };
     actPrintClientStatements = AddPublicAction("actPrintClientStatements", QStringLiteral("Print Client Statements"),
                                    QStringLiteral("Print client statements"));
-    actPrintClientStatements->OnUpdate = EnabledByRight(31015);
+    actPrintClientStatements->OnUpdate = EnabledByRight(KalmoraScreens::ClientStatementsReport);
     actPrintClientStatements->OnExecute = [this](TCustomAction *) {
         PrintClientStatements(QString::number(ActionClientID()), ActionIncidentID(), -1);
     };
     actPrintLabels = AddPublicAction("actPrintLabels", QStringLiteral("Print client label(s)"),
                          QStringLiteral("Print the labels for the client"));
     actPrintLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Access(33010) && FContactType == QLatin1String("PT"));
+        A->SetEnabled(Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"));
     };
     actPrintLabels->OnExecute = [this](TCustomAction *) { PrintContactLabel(ActionClientID(), -1); };
 }
@@ -223,15 +225,15 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actProduceInvoice = AddPublicAction("actProduceInvoice", QStringLiteral("Produce Invoice"),
                             QStringLiteral("Produce invoice for the selected treatment(s)"), QKeySequence(Qt::Key_F11));
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(grdTransactions->RowCount() > 0 && (Access(20020) || Access(20021)));
+        A->SetEnabled(grdTransactions->RowCount() > 0 && (Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing)));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceInvoice(); };
     actPayment = AddPublicAction("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
-    actPayment->OnUpdate = EnabledByRight(20030);
+    actPayment->OnUpdate = EnabledByRight(KalmoraActionRights::Payments);
     actPayment->OnExecute = [this](TCustomAction *) { Payments(); };
     actApplyoverpayments = AddPublicAction("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
                                QStringLiteral("Apply overpayment(s)"));
-    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && Access(20050)); };
+    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments)); };
     actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
 }
 
@@ -309,7 +311,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
                                            : 0; };
     actResubmit = actContext->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && ResubmittableStyle(style()) && Access(21090));
+        A->SetEnabled(feeRow() && ResubmittableStyle(style()) && Access(KalmoraActionRights::TagForResubmission));
     };
     actResubmit->OnExecute = [this](TCustomAction *) { Resubmit(); };
     actHistory = actContext->Add(QStringLiteral("actHistory"), QStringLiteral("Submission && Remittance History ..."));
@@ -321,7 +323,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actSetSubmissionNote =
         actContext->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && SubmissionNoteStyle(style()) && Access(21100));
+        A->SetEnabled(feeRow() && SubmissionNoteStyle(style()) && Access(KalmoraActionRights::SubmissionNotes));
     };
     actSetSubmissionNote->OnExecute = [this](TCustomAction *) { SetSubmissionNote(); };
     actAttachments = actContext->Add(QStringLiteral("actAttachments"), QStringLiteral("Files to include with this charge..."));
@@ -335,18 +337,18 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actApplyPayment = actContext->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
     actApplyPayment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1
-                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20050));
+                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
     actAutoApplyOldest = actContext->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1 && FInvoiceSelections->Count() == 0
-                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && Access(20050));
+                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
     actAutoApplyDaily = actContext->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
     actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && Access(20050));
+        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
     for (TCustomAction *a : {actApplyPayment, actAutoApplyOldest, actAutoApplyDaily}) {
@@ -384,14 +386,14 @@ bool TKalmoraClientActivityByServiceModuleForm::CanEditTreatment() const
         return false;
     const QString id = QString::number(current->ID);
     if (FTransactionSelections->Count() == 1)
-        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && Access(20012);
+        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && Access(KalmoraActionRights::EditServices);
     // A payment is edited alone: with services flagged besides, it is not.
     if (FTransactionSelections->Count() > 0)
         return false;
     if (FPaymentSelections->Count() == 1 && FOverpaymentSelections->Count() == 0)
-        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && Access(20200);
+        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && Access(KalmoraActionRights::EditPayments);
     if (FOverpaymentSelections->Count() == 1 && FPaymentSelections->Count() == 0)
-        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && Access(20200);
+        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && Access(KalmoraActionRights::EditPayments);
     return false;
 }
 
@@ -442,13 +444,13 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
 bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
 {
     if (FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0)
-        return Access(20011);
+        return Access(KalmoraActionRights::DeleteServices);
     if (FInvoiceSelections->Count() > 0)
-        return Access(20013);
+        return Access(KalmoraActionRights::DeleteInvoices);
     if (FPaymentSelections->Count() > 0)
-        return Access(20015);
+        return Access(KalmoraActionRights::DeletePayments);
     if (FOverpaymentSelections->Count() > 0)
-        return Access(20014);
+        return Access(KalmoraActionRights::DeleteOverpayments);
     return false;
 }
 
@@ -519,7 +521,7 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
 void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FTransactionSelections->Count() <= 0 || !Access(20011))
+    if (FTransactionSelections->Count() <= 0 || !Access(KalmoraActionRights::DeleteServices))
         return;
     QStringList children;
     QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
@@ -553,7 +555,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTal
 void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FPaymentSelections->Count() <= 0 || !Access(20015))
+    if (FPaymentSelections->Count() <= 0 || !Access(KalmoraActionRights::DeletePayments))
         return;
     QStringList ids;
     for (int i = 0; i < FPaymentSelections->Count(); ++i)
@@ -569,7 +571,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally
 void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FOverpaymentSelections->Count() <= 0 || !Access(20014))
+    if (FOverpaymentSelections->Count() <= 0 || !Access(KalmoraActionRights::DeleteOverpayments))
         return;
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     if (APaymentHeader > 0)
@@ -585,7 +587,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentH
 void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FTransferSelections->Count() <= 0 || !Access(20011))
+    if (FTransferSelections->Count() <= 0 || !Access(KalmoraActionRights::DeleteServices))
         return;
     QStringList ids;
     QHash<QString, QString> claimOfTransfer;
@@ -617,7 +619,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTall
 void TKalmoraClientActivityByServiceModuleForm::DeleteLooseInvoices(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FInvoiceSelections->Count() <= 0 || !Access(20013))
+    if (FInvoiceSelections->Count() <= 0 || !Access(KalmoraActionRights::DeleteInvoices))
         return;
     QStringList numbers, claims;
     for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
@@ -670,7 +672,7 @@ void TKalmoraClientActivityByServiceModuleForm::UpdatePrintAction()
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     QString caption = QStringLiteral("Print Client Activities by Service/Invoice(s)/Payment Simple Receipt(s)");
     bool enabled = false;
-    if (services && Access(10013)) {
+    if (services && Access(KalmoraScreens::ClientServices)) {
         caption = QStringLiteral("Print Client Activities by Service");
         enabled = true;
     } else if (invoices && !payments && Access(KalmoraActionRights::ReproduceInvoices)) {
@@ -692,7 +694,7 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     const bool services = FTransactionSelections->Count() > 0
                           || (!FOverpaymentHeader.isEmpty() && FOverpaymentSelections->Count() > 0);
-    if (services && Access(10013)) {
+    if (services && Access(KalmoraScreens::ClientServices)) {
         QString ids = FOverpaymentHeader.isEmpty() ? QString() : QStringLiteral("-1");
         if (FTransactionSelections->Count() > 0)
             ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + CommaText(FTransactionSelections.get());
@@ -911,7 +913,7 @@ void TKalmoraClientActivityByServiceModuleForm::TransferBalanceTo(int APartyID, 
                                              {ids.join(QLatin1Char(',')), APartyID, ADate, AComment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
-    if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+    if (incident > 0 && Access(KalmoraActionRights::ApplyOverpayments) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
         const Currency amount = VarToCurrency(
             CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
         if (amount > Currency() && KalmoraCustomResources) {
@@ -1022,7 +1024,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
     }
     actPublics->UpdateActions();
     BuildActionMenu(popTransactions, actPublics);
-    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && Access(20140)) {
+    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && Access(KalmoraActionRights::ChangeInvoiceStyle)) {
         TStringList styles;
         GetInvoiceStyleList(&styles);
         QList<QPair<QString, int>> items;
@@ -1095,7 +1097,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ApplyOverpayments(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FHasOverpayments && Access(20050);
+        return FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments);
     ShowApplyOverpayments();
     return true;
 }
@@ -1104,7 +1106,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReversePayments(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20040);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(KalmoraActionRights::ReversePayments);
     TStringList payments;
     for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
         for (int i = 0; i < list->Count(); ++i)
@@ -1191,7 +1193,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ShowWordDocument(const QVari
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return cbxIncidents->Items()->Count() > 0 && Access(50020);
+        return cbxIncidents->Items()->Count() > 0 && Access(KalmoraScreens::WordIntegration);
     if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
         OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), m->FClientID, m->FIncidentID);
     return true;

@@ -24,6 +24,8 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,8 +40,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraClientActivityByServiceModuleLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Flag = QStringLiteral("2");
 const QString NoFlag = QStringLiteral("-1");
 // Colours are BGR (TColor): RGB C8 D0 DF and A3 AF C9 by colour index, E5 E9
@@ -1025,7 +1027,7 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)
 
 void TKalmoraClientActivityByServiceModuleForm::SetAmountColumnsVisible(int ALocationID)
 {
-    const bool amounts = Granted(21800, KALMORA_PERMISSION_ACCESS, ALocationID);
+    const bool amounts = Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, ALocationID);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colCharged, colBilled, colPaid, colDue})
         c->SetVisible(amounts);
     colAdjustments->SetVisible(amounts && colQty->Visible());
@@ -1181,7 +1183,7 @@ void TKalmoraClientActivityByServiceModuleForm::GetHotKeys(QString &AText)
 void TKalmoraClientActivityByServiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
     TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    if ((AEventID == 40010 || AEventID == 20300) && AEventResult == 1)
+    if ((AEventID == KalmoraScreens::CustomizeAccountingSettings || AEventID == KalmoraActionRights::ImportEDI835Remittance) && AEventResult == 1)
         RefreshModule();
 }
 

@@ -10,6 +10,7 @@
 
 #include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QImage>
@@ -47,7 +48,7 @@ class TKalmoraClientActivityByServiceModule : public TKalmoraCustomActivitiesMod
 public:
     explicit TKalmoraClientActivityByServiceModule(QObject *AOwner = nullptr);
     static QString ModuleName() { return QStringLiteral("M_0_3"); }
-    static int ID() { return 10013; }
+    static int ID() { return KalmoraScreens::ClientServices; }
     static int GroupID() { return 1; }
     static int LargeImageIndex() { return 11; }
     static int SmallImageIndex() { return 21; }

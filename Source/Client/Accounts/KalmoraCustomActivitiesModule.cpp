@@ -25,14 +25,15 @@
 #include "OrderedJson.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QRegularExpression>
 
 namespace KalmoraCustomActivitiesModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 TKalmoraTransaction *Row(TStrings *AList, int AIndex)
 {
@@ -297,7 +298,7 @@ bool TKalmoraCustomActivitiesModuleForm::RecordIncidentPayment(int IncidentID, i
     // alone, nor when another party paid.
     if (!postRegular || !payment.ProduceInvoiceReceipt || party != ClientID)
         return result;
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {IncidentID}));
     if (!incident)
         return result;
@@ -307,7 +308,7 @@ bool TKalmoraCustomActivitiesModuleForm::RecordIncidentPayment(int IncidentID, i
     const int batch =
         VarToInt(CallFunc(Operation, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
     const QString invoices = VarToStr(CallFunc(
-        QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
+        QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessIncidentInvoice"),
         {batch, IncidentID, division, -1, QVariant(), TransactionFees ? TransactionFees->CommaText() : QString(), party,
          0, QVariant(), QVariant(), QDate::currentDate(), -1, BoolToYN(true), QString(), -1}));
     PrintInvoices(batch, location, invoices, false);

@@ -10,6 +10,7 @@
 #include "Records/KalmoraIncidentListGrid.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -17,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraEDI837AttachmentDialogLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Function = QStringLiteral("EDI837_ATTACHMENTS");
 } // namespace KalmoraEDI837AttachmentDialogLocal
 
@@ -73,7 +74,7 @@ TKalmoraEDI837AttachmentDialogForm::TKalmoraEDI837AttachmentDialogForm(QObject *
     grdAttachments->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
         const QString f = AFieldName.toUpper();
         if (f == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_EDI837_ATTACHMENT"), 1}));
         else if (f == QLatin1String("TRANSACTIONFEE_ID"))
             AValue = QString::number(FTransactionFeeID);
@@ -128,7 +129,7 @@ bool TKalmoraEDI837AttachmentDialogForm::Execute(int TransactionFeeID)
     using namespace KalmoraEDI837AttachmentDialogLocal;
     FTransactionFeeID = TransactionFeeID;
     TStringList methods;
-    methods.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EDI837DeliveryMethod"))));
+    methods.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("EDI837DeliveryMethod"))));
     colCode->Items = methods.ToQStringList();
     FRows.reset(OpenQuery(Operation, Function, {QStringLiteral("TransactionFeeID")}, {TransactionFeeID}));
     if (!FRows)

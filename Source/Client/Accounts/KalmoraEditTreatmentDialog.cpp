@@ -26,13 +26,14 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace KalmoraEditTreatmentDialogLocal {
 using KalmoraServiceFields::ReadChargeCounts;
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // The posted service as a charge; the edited one and the one kept as loaded
 // are filled alike.

@@ -12,6 +12,7 @@
 #include "Records/KalmoraIncidentMeasureList.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraIncidentMeasureDialogLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Function = QStringLiteral("UPDATE_INCIDENTMEASURES");
 } // namespace KalmoraIncidentMeasureDialogLocal
 
@@ -116,7 +117,7 @@ void TKalmoraIncidentMeasureDialogForm::ImportDefaultMeasures()
     if (!FRows || !FRows->Active() || !FRows->IsEmpty())
         return;
     std::unique_ptr<TDataSet> defaults(
-        OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DEFAULT_MEASURES"), {}, {}));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DEFAULT_MEASURES"), {}, {}));
     if (!defaults)
         return;
     // The rows go in without the grid's new-row defaults: the server gives their IDs.
@@ -146,7 +147,7 @@ bool TKalmoraIncidentMeasureDialogForm::Execute(int IncidentID)
     using namespace KalmoraIncidentMeasureDialogLocal;
     FIncidentID = IncidentID;
     Measures->IncidentID = IncidentID;
-    std::unique_ptr<TDataSet> list(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Measures"), {}, {}));
+    std::unique_ptr<TDataSet> list(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Measures"), {}, {}));
     if (!list)
         return false;
     colMeasure->Items = KalmoraIncidentMeasureList::ReadChoices(list.get(), FRetired);

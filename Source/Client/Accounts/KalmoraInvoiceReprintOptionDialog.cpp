@@ -8,6 +8,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -128,8 +130,8 @@ bool TKalmoraInvoiceReprintOptionDialogForm::Execute(int &SearchMode, QDate &Sta
                                                      int &FromInvoice, int &ToInvoice, int &DivisionID,
                                                      int &LocationID, bool &OrderByInvoiceNumber)
 {
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {20060}));
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
+    QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {KalmoraActionRights::ReproduceInvoices}));
     if (locations.size() > 1)
         locations.prepend(QStringLiteral("All Locations=-1"));
     cbxLocations->SetItems(locations);

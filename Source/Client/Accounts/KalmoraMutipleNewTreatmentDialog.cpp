@@ -14,6 +14,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -231,7 +232,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnOKClick()
                           : KalmoraComboAsValue(cbxForcePQRSFuncEntry, 0);
     if (FBatchID > 0) {
         try {
-            CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CommitTransactions"),
                      {FBatchID, QStringLiteral("Y"), force});
         } catch (const std::exception &E) {
             // The batch stays as it is and the dialog open.
@@ -247,7 +248,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnCancelClick()
 {
     if (FBatchID > 0) {
         try {
-            CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteBatchTransaction"), {FBatchID});
+            CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("DeleteBatchTransaction"), {FBatchID});
         } catch (const std::exception &E) {
             if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
                 KalmoraCustomResources->RaiseException(E);

@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,8 +21,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewContactDialogLocal {
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 } // namespace KalmoraNewContactDialogLocal
 
 TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWidget *AParent)
@@ -207,7 +208,7 @@ int TKalmoraNewContactDialogForm::Execute(int ContactID, const QString &ACaption
 
     if (ShowModal() == mrOk) {
         if (adding) {
-            result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            result = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_CONTACT"), 1}));
             FContact->Edit();
             FContact->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);

@@ -19,6 +19,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,11 +32,11 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewPQRSFuncTreatmentDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Caption = QStringLiteral("New PQRS/Func Treatment");
 const QString DischargeCaption = QStringLiteral("Discharge Treatment");
-constexpr int OtherProviders = 23110;
+constexpr int OtherProviders = KalmoraActionRights::PostForOtherProviders;
 constexpr int DischargeOption = 99;
 // The measure columns while no measure needs reporting.
 constexpr TColor NotRequiredColor = 15788517;
@@ -277,7 +279,7 @@ bool TKalmoraNewPQRSFuncTreatmentDialogForm::Execute(int BatchID, int ClientID, 
     using namespace KalmoraNewPQRSFuncTreatmentDialogLocal;
     if (BatchID < 1)
         BatchID = VarToInt(
-            CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1}));
+            CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1}));
     FBatchID = BatchID;
     FDischarging = ForcePQRSFuncEntry < 0;
     FFailedFees.clear();

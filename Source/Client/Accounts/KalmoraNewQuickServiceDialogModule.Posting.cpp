@@ -22,6 +22,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,9 +32,9 @@
 
 namespace KalmoraNewQuickServiceDialogModulePostingLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int OtherProvidersRight = 23110;
-constexpr int OverpaymentRight = 20050;
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int OtherProvidersRight = KalmoraActionRights::PostForOtherProviders;
+constexpr int OverpaymentRight = KalmoraActionRights::ApplyOverpayments;
 
 TField *Field(TDataSet *ARow, const char *AName)
 {
@@ -146,7 +148,7 @@ bool TKalmoraNewQuickServiceDialogModuleForm::CheckDurations()
 // Each row's fee must carry every kind of code the incident's payers ask for.
 bool TKalmoraNewQuickServiceDialogModuleForm::CheckRequiredCodes(int AIncidentID)
 {
-    std::unique_ptr<TDataSet> need(OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+    std::unique_ptr<TDataSet> need(OpenQuery(QLatin1String(KalmoraServiceNames::Documentation),
                                              QStringLiteral("INCIDENT_STATISTICS_REQUIREMENT"),
                                              {QStringLiteral("IncidentID")}, {AIncidentID}));
     int required = 0;

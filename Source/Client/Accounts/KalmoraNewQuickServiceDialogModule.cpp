@@ -18,6 +18,8 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -32,11 +34,11 @@ namespace KalmoraNewQuickServiceDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraNewProgressNoteQuickServiceDialogModule> NoteRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraNewDocumentQuickServiceDialogModule> DocumentRegistrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString DataSetName = QStringLiteral("Quick.Service");
-constexpr int OtherProvidersRight = 23110;
+constexpr int OtherProvidersRight = KalmoraActionRights::PostForOtherProviders;
 
 // The statistics grid's columns.
 enum : int { colCheck, colDiagCode, colDiagDescrip, col7thLetter, colBodyPart, colInjury, colOrignalCheck, colDeleted };
@@ -276,7 +278,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::ViewInitialize()
     const int incident = Context("IncidentID");
     if (!LoadIncident(incident))
         return;
-    std::unique_ptr<TDataSet> client(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+    std::unique_ptr<TDataSet> client(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                {QStringLiteral("ContactID")}, {Context("ClientID")}));
     if (!client)
         return;
@@ -293,7 +295,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::ViewInitialize()
 bool TKalmoraNewQuickServiceDialogModuleForm::LoadIncident(int AIncidentID)
 {
     using namespace KalmoraNewQuickServiceDialogModuleLocal;
-    std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+    std::unique_ptr<TDataSet> detail(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (!detail)
         return false;
@@ -604,7 +606,7 @@ TDataSet *TKalmoraNoteKindQuickServiceDialogModuleForm::OpenCharges(int ANoteID)
 QVariant TKalmoraNoteKindQuickServiceDialogModuleForm::GetDefaultValue(const QString &AFieldName)
 {
     if (AFieldName == QLatin1String("ID"))
-        return CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                         {QStringLiteral("SEQ_") + Func("_SERVICE"), 1});
     if (AFieldName == QLatin1String(FTables.NoteField))
         return Context("ContextID");

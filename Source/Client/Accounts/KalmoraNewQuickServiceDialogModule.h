@@ -8,6 +8,7 @@
 #include "Currency.h"
 #include "Seams.h"
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -215,7 +216,7 @@ class TKalmoraNewProgressNoteQuickServiceDialogModule : public TKalmoraNewQuickS
 public:
     using TKalmoraNewQuickServiceDialogModule::TKalmoraNewQuickServiceDialogModule;
     static QString ModuleName() { return QStringLiteral("M_0_M"); }
-    static int ID() { return 20100; }
+    static int ID() { return KalmoraActionRights::QuickServicesOfProgressNotes; }
     static TKCustomModuleFormClass FormClass()
     {
         return ModuleFormClassOf<TKalmoraNewProgressNoteQuickServiceDialogModuleForm>();
@@ -228,7 +229,7 @@ class TKalmoraNewDocumentQuickServiceDialogModule : public TKalmoraNewQuickServi
 public:
     using TKalmoraNewQuickServiceDialogModule::TKalmoraNewQuickServiceDialogModule;
     static QString ModuleName() { return QStringLiteral("M_0_N"); }
-    static int ID() { return 20101; }
+    static int ID() { return KalmoraActionRights::QuickServicesOfDocuments; }
     static TKCustomModuleFormClass FormClass()
     {
         return ModuleFormClassOf<TKalmoraNewDocumentQuickServiceDialogModuleForm>();

@@ -31,6 +31,8 @@
 #include "Records/KalmoraNewIncidentStatisticsDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <algorithm>
@@ -45,9 +47,9 @@
 
 namespace KalmoraNewTreatmentDialogLocal {
 using KalmoraServiceFields::ReadChargeCounts;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int SeeAmounts = KalmoraActionRights::SeeAmounts, ChangeAmounts = KalmoraActionRights::ChangeAmounts, OtherProviders = KalmoraActionRights::PostForOtherProviders, OtherProvidersNotes = KalmoraActionRights::OtherProvidersNotes;
 
 TKNumericEdit *CountEdit(QWidget *AParent, const char *AName, int APrecision)
 {
@@ -915,7 +917,7 @@ void TKalmoraNewTreatmentDialogForm::TakeProviderLocationCode()
 {
     if (KalmoraComboAsValue(cbxTreatingProviders, 0) <= 0 || KalmoraComboAsValue(cbxLocationCodes, 0) > 0)
         return;
-    std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+    std::unique_ptr<TDataSet> provider(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PROVIDER_DETAIL"),
                                                  {QStringLiteral("ProviderID")}, {KalmoraComboAsValue(cbxTreatingProviders, 0)}));
     if (provider && !provider->Eof()) {
         SetComboValue(cbxLocationCodes, FieldValue::Integer(provider.get(), "SERVICELOCATION_ID"));
@@ -1033,7 +1035,7 @@ void TKalmoraNewTreatmentDialogForm::ApplyProviderModifiers(int AProviderID)
 {
     if (AProviderID <= 0)
         return;
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PROVIDER_DETAIL"),
                                            {QStringLiteral("ProviderID")}, {AProviderID}));
     if (!ds || ds->Eof())
         return;
@@ -1179,7 +1181,7 @@ void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
         const int provider = KalmoraComboAsValue(cbxTreatingProviders, 0);
         if (provider <= 0)
             return;
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PROVIDER_DETAIL"),
                                                {QStringLiteral("ProviderID")}, {provider}));
         if (!ds)
             return;
@@ -1749,7 +1751,7 @@ void TKalmoraNewTreatmentDialogForm::CreateTransactions()
     if (FCharges.front()->FeePackageID() > 0) {
         group = FCharges.front()->GroupIndex;
         if (group < 1)
-            group = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            group = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                       {QStringLiteral("SEQ_GROUPINDEX"), 1}));
     }
     TStringList statistics;
@@ -1762,7 +1764,7 @@ void TKalmoraNewTreatmentDialogForm::CreateTransactions()
         if (IsCommitted(c))
             continue;
         if (FBatchID < 1)
-            FBatchID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            FBatchID = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_BATCH"), 1}));
         c->GroupIndex = group;
         c->TransactionID = 0;
@@ -1789,7 +1791,7 @@ void TKalmoraNewTreatmentDialogForm::DeleteTransaction(int ATransactionID)
         CallFunc(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("DeleteBatchTransaction"),
                  {FBatchID, QString::number(ATransactionID)});
     else
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DeleteRecord"),
                  {QStringLiteral("TBL_TRANSACTION"), ATransactionID});
 }
 

@@ -18,6 +18,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -29,9 +30,9 @@
 
 
 namespace KalmoraPaymentDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Title = QStringLiteral("New Payment For %1");
 
 
@@ -163,7 +164,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
         FPartyID = PartyID;
         FPartyName = client->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
     } else {
-        std::unique_ptr<TDataSet> client(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+        std::unique_ptr<TDataSet> client(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                    {QStringLiteral("IncidentID")}, {IncidentID}));
         if (!client || client->IsEmpty())
             return false;

@@ -10,6 +10,7 @@
 #include "Records/KalmoraClientDialogs.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -35,12 +36,12 @@ void TKalmoraPayorAccountViewForm::CreateTreeLoad(const std::function<void(TData
 TKalmoraActionRow TKalmoraPayorAccountViewForm::PaymentsJumpAction()
 {
     return {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
-            [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }};
+            [this] { return Access(KalmoraScreens::PayorPayments); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }};
 }
 
 TKalmoraActionRow TKalmoraPayorAccountViewForm::ContactLogsAction()
 {
-    return {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
+    return {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(KalmoraScreens::ContactLogs); },
             [this] {
                 ApplyChanges();
                 OpenContactLogs(PayorID());
@@ -52,7 +53,7 @@ TKalmoraActionRow TKalmoraPayorAccountViewForm::ClientDetailAction(int AKind)
     return {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
             [this, AKind] {
                 const TKalmoraTransaction *t = TransactionOf(ViewGrid()->CurrentRow());
-                return t && t->TransType == AKind && Access(10011);
+                return t && t->TransType == AKind && Access(KalmoraScreens::ClientRecord);
             },
             [this] {
                 if (const TKalmoraTransaction *t = TransactionOf(ViewGrid()->CurrentRow()); t && t->ClientID > 0)

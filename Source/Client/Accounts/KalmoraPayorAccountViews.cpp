@@ -28,6 +28,8 @@
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -348,7 +350,7 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
     int header = -1;
     const auto call = [&](const QStringList &AIDs, bool AUnapplied) {
         header = L::ReadBatchAnswer(
-            AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyIncidentPayment"),
+            AForm.CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("ApplyIncidentPayment"),
                            {header, AWhere.LocationID, AWhere.ClientID, AWhere.IncidentID, AIDs.join(QLatin1Char(',')),
                             AWhere.PartyID, CurrencyToVariant(APayment.Amount), APayment.Date, APayment.TypeID,
                             APayment.Description, BoolToYN(AUnapplied), APayment.Account, APayment.AccountName,
@@ -410,7 +412,7 @@ void TKalmoraBatchPayment::PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, cons
     const int header = Post(AForm, AWhere, APayment, AUnpaid);
     if (header <= 0)
         return;
-    AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitPayment"), {header});
+    AForm.CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CommitPayment"), {header});
     if (APayment.ProduceReceiptDetails)
         AForm.PrintPaymentReceipt(QString::number(header), QString(), -1, true);
     else if (APayment.ProduceSimpleReceipt)
@@ -467,7 +469,7 @@ void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, 
     TKCustomModule *m = AForm.Module();
     ACombo->clear();
     TStringList items;
-    items.SetText(VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID})));
+    items.SetText(VarToStr(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {AModuleID})));
     for (int i = 0; i < items.Count(); ++i)
         ACombo->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
     ACombo->setEnabled(ACombo->count() > 1);
@@ -489,12 +491,12 @@ QStringList AccountTransferTargets(TKalmoraEmbeddedModuleForm &AForm, int AIncid
 {
     if (AIncident <= 0)
         return {QStringLiteral("Client=-1"), QStringLiteral("Next Payor=-2")};
-    return VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {AIncident}));
+    return VarToLines(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("IncidentTransferParty"), {AIncident}));
 }
 
 bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QString &ALines, int ATarget)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     QDateTime date = QDateTime::currentDateTime();
     QString comment;
     if (ALines.isEmpty() || !AForm.AskTransferComment(date, comment))
@@ -732,7 +734,7 @@ void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox)
 {
     TKCustomModule *m = AForm.Module();
     const auto context = [m](const char *AName) { return m ? VarToInt(m->GetContexts(QLatin1String(AName))) : 0; };
-    FillIncidentChooser(ABox, AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+    FillIncidentChooser(ABox, AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientIncidents"),
                                              {context("ClientID"), -1, -1, FormatSettings().ShortDateFormat}));
     const QSignalBlocker block(ABox);
     ABox->setCurrentIndex(ABox->findData(context("IncidentID")));
@@ -760,7 +762,7 @@ QString AccountTreeStatus(int ATotal, int AFlagged)
 
 bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &t)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     QString comments = t.Comments;
     bool attachment = t.AttachmentIncluded;
     TKalmoraCommentDialogForm dialog(&AForm);
@@ -796,7 +798,7 @@ bool SubmissionNoteStyle(int AStyle)
 
 void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineID, int AStyle)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     QString code = AStyle == 12 ? QStringLiteral("0") : QString(), reference, note;
     std::unique_ptr<TDataSet> ds(
         AForm.OpenQuery(operation, QStringLiteral("TRANSACTION_DETAIL"), {QStringLiteral("TransactionFeeID")}, {AFeeLineID}));
@@ -869,7 +871,7 @@ void TKalmoraOverpaymentControls::ShowAmounts(TKalmoraEmbeddedModuleForm &AForm,
                                               const TStringList *APayments,
                                               const std::function<QString()> &ALines) const
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     ClearAmounts();
     bool ok = false;
     const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
@@ -894,7 +896,7 @@ int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayor
     const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
     if (!ok || payment <= 0)
         return 0;
-    const int answer = VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayorOverpayment"),
+    const int answer = VarToInt(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("ApplyPayorOverpayment"),
                                                {APayorID, QString(), payment}));
     if (answer < 0)
         TKalmoraCustomActivitiesModuleForm::ShowApplyOverpaymentFailed();
@@ -927,7 +929,7 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
     if (AOptionID == 0) {
         AOption = APayorName + QLatin1Char('=') + QString::number(payor);
     } else if (AOptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
+        AOption = VarToStr(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Contact"), {QStringLiteral("PA")}));
     } else if (AOptionID == 3) {
         // A payor's name may hold "=" itself.
         const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
@@ -984,7 +986,7 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
         const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
         AOption->setCurrentIndex(std::max(0, AOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
     }
-    std::unique_ptr<TDataSet> payor(AForm.OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+    std::unique_ptr<TDataSet> payor(AForm.OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                     {QStringLiteral("ContactID")}, {VarToInt(m->GetContexts(QStringLiteral("PayorID")))}));
     return payor && !payor->IsEmpty() ? payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
 }
@@ -1005,7 +1007,7 @@ QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, b
 
 bool UnapplyAccountPayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *APaymentHeaders)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     TKalmoraCustomResources *res = KalmoraCustomResources;
     if (!res)
         return false;
@@ -1030,7 +1032,7 @@ bool UnapplyAccountPayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList
 
 bool VoidAccountOverpayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *AOverpayments)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     TKalmoraCustomResources *res = KalmoraCustomResources;
     if (!res || !res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected payment(s)?")))
         return false;
@@ -1165,7 +1167,7 @@ bool DeleteAccountInvoices(TKalmoraCustomActivitiesModuleForm &AForm, const TStr
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
                                             QStringLiteral("One or more Telus eClaims can not be voided."), QString());
     const bool deleted = !numbers.isEmpty()
-                         && VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteInvoices"),
+                         && VarToInt(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("DeleteInvoices"),
                                                     {numbers.join(QLatin1Char(','))}))
                                 >= 0;
     if (!voided.isEmpty())
@@ -1178,7 +1180,7 @@ bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<
     namespace L = KalmoraPayorAccountViewsLocal;
     for (int i = 0; AService && i < AService->ChildCount(); ++i) {
         const int kind = AService->GetChild(i)->TransType;
-        if ((kind == L::kPayment && !ARight(20015)) || (kind == L::kInvoice && !ARight(20013))) {
+        if ((kind == L::kPayment && !ARight(KalmoraActionRights::DeletePayments)) || (kind == L::kInvoice && !ARight(KalmoraActionRights::DeleteInvoices))) {
             if (KalmoraCustomResources)
                 KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
                                                     QStringLiteral("Can not edit the treatment!"),

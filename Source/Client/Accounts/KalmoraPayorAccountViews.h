@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Currency.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 #include <QObject>
@@ -310,7 +311,7 @@ void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox);
 bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent, const std::function<void()> &AReload);
 
 // A remittance import changed what the account's payments and invoices stand at.
-inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == 20300 && AEventResult == 1; }
+inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == KalmoraActionRights::ImportEDI835Remittance && AEventResult == 1; }
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

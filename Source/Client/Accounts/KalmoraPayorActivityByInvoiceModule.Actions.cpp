@@ -14,6 +14,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,7 +28,7 @@
 
 namespace KalmoraPayorActivityByInvoiceModuleActionsLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpayment = 8 };
 
 bool Payable(const TKalmoraTransaction *t)
@@ -71,11 +73,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
         {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
          [this] { return CanPrint(); }, [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
-         21, [this] { return InvoiceFlagged() && Access(31010); }, [this] { PrintStatements(true); }},
+         21, [this] { return InvoiceFlagged() && Access(KalmoraScreens::AccountStatementsReport); }, [this] { PrintStatements(true); }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
-         [this] { return InvoiceFlagged() && Access(31015); }, [this] { PrintStatements(false); }},
+         [this] { return InvoiceFlagged() && Access(KalmoraScreens::ClientStatementsReport); }, [this] { PrintStatements(false); }},
         {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
-         [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); }},
+         [this] { return Access(KalmoraScreens::PayorLabelsReport); }, [this] { PrintContactLabel(PayorID(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
          [this] { FlagCurrentLine(); }},
@@ -93,12 +95,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
          }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPayment, "actPayment", "Payments", "Make a payment for the invoice(s)", 17,
-         [this] { return PayableFlagged() && Access(20030); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
+         [this] { return PayableFlagged() && Access(KalmoraActionRights::Payments); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
         {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
-         [this] { return FHasOverpayments && Access(20050); }, [this] { BeginOverpaymentProcessing(); }},
+         [this] { return FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments); }, [this] { BeginOverpaymentProcessing(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", 13,
-         [this] { return Access(10023); }, [this] { OpenPayorServices(PayorID(), edtClientName->text()); },
+         [this] { return Access(KalmoraScreens::PayorServices); }, [this] { OpenPayorServices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F5)},
         PaymentsJumpAction(),
         ContactLogsAction(),
@@ -123,7 +125,7 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::CanEditPayment() const
     const bool payment = onlyOne(FPaymentHeaderSelections) && !InvoiceFlagged() && FOverpaymentSelections->Count() == 0;
     const bool overpayment =
         onlyOne(FOverpaymentSelections) && !InvoiceFlagged() && FPaymentHeaderSelections->Count() == 0;
-    return grdInvoices->RowCount() > 0 && (payment || overpayment) && Access(20200);
+    return grdInvoices->RowCount() > 0 && (payment || overpayment) && Access(KalmoraActionRights::EditPayments);
 }
 
 // Invoices or receipts, never both at once.
@@ -154,8 +156,8 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::CurrentIsOverpayment() const
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::CanDeleteSelected() const
 {
-    return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
-           || (FOverpaymentSelections->Count() > 0 && Access(20014));
+    return (InvoiceFlagged() && Access(KalmoraActionRights::DeleteInvoices)) || (FPaymentHeaderSelections->Count() > 0 && Access(KalmoraActionRights::DeletePayments))
+           || (FOverpaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeleteOverpayments));
 }
 
 // The buttons of the overpayment bar.
@@ -165,12 +167,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateInvisibleActions()
     InvisibleActions->setObjectName(QStringLiteral("InvisibleActions"));
     actApplyOverPayment = InvisibleActions->Add(QStringLiteral("actApplyOverPayment"), QStringLiteral("Apply Payment"));
     actApplyOverPayment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FOverpaymentSelections->Count() == 1 && PayableFlagged() && Access(20050));
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && PayableFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actApplyOverPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
     actAutoApplyOldest = InvisibleActions->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !PayableFlagged() && Access(20050));
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !PayableFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOverpayment(); };
     connect(btnApplyPayment, &QPushButton::clicked, this, [this] { actApplyOverPayment->Execute(); });
@@ -381,11 +383,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::DeleteSelected()
         if (reload)
             ClearFlagsAndUpdate();
     });
-    if (InvoiceFlagged() && Access(20013))
+    if (InvoiceFlagged() && Access(KalmoraActionRights::DeleteInvoices))
         reload = DeleteAccountInvoices(*this, FInvoiceSelections) || reload;
-    if (FPaymentHeaderSelections->Count() > 0 && Access(20015))
+    if (FPaymentHeaderSelections->Count() > 0 && Access(KalmoraActionRights::DeletePayments))
         reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections) || reload;
-    if (FOverpaymentSelections->Count() > 0 && Access(20014))
+    if (FOverpaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeleteOverpayments))
         reload = VoidAccountOverpayments(*this, FOverpaymentSelections) || reload;
 }
 
@@ -467,7 +469,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Print()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::PrintStatements(bool AAccount)
 {
-    const QString clients = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
+    const QString clients = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoicesClientList"),
                                                 {FlaggedInvoiceNumbers(false).join(QLatin1Char(','))}))
                                 .join(QLatin1Char(','));
     if (AAccount)
@@ -514,7 +516,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->insertAction(AMenu->actions().value(0), actHistory);
         AMenu->insertSeparator(AMenu->actions().value(1));
     }
-    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(KalmoraActionRights::ChangeInvoiceStyle), QString(),
                                          [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
         AMenu->addSeparator();
         AMenu->addMenu(styles);
@@ -537,7 +539,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::EventOccurred(int AEventID, int A
 {
     TKalmoraPayorAccountViewForm::EventOccurred(AEventID, AEventResult);
     // A remittance import changes what the invoices stand at.
-    if (AEventID == 20300 && AEventResult == 1)
+    if (AEventID == KalmoraActionRights::ImportEDI835Remittance && AEventResult == 1)
         if (TKCustomModule *m = Module())
             m->Update();
 }
@@ -546,7 +548,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::EventOccurred(int AEventID, int A
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::ApplyOverpayments(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(20050),
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments),
                                                                        [this] { BeginOverpaymentProcessing(); });
 }
 
@@ -582,7 +584,7 @@ QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReproduceInvoices(const QVari
 
 QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReversePayments(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20040),
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ReversePayments),
                                                                        [this] { ReverseFlaggedPayments(); });
 }
 

@@ -21,6 +21,8 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +39,7 @@
 
 namespace KalmoraPayorActivityByInvoiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children
 // 236/239/244, invoices found by a search 216/222/233.
@@ -288,7 +290,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
         const QSignalBlocker block(cbxDisplayOrder);
         cbxDisplayOrder->setCurrentIndex(std::max(0, cbxDisplayOrder->findData(VarToInt(m->GetContexts(QStringLiteral("DisplayOrder"))))));
     }
-    const bool amounts = Access(21800);
+    const bool amounts = Access(KalmoraActionRights::SeeAmounts);
     for (TKNumberColumn *c : {colBilled, colPaid, colDue})
         c->SetVisible(amounts);
     FillLocations();
@@ -299,7 +301,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
 {
-    FillAccountLocations(*this, cbxLocations, 10022);
+    FillAccountLocations(*this, cbxLocations, KalmoraScreens::PayorInvoices);
 }
 
 // ---- loading ------------------------------------------------------------------------------------------

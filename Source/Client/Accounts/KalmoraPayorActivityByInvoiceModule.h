@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -156,7 +157,7 @@ class TKalmoraPayorActivityByInvoiceModule : public TKalmoraCustomActivitiesModu
     Q_PROPERTY(QString ExpandLevel0 MEMBER FExpandLevel0)
 public:
     explicit TKalmoraPayorActivityByInvoiceModule(QObject *AOwner = nullptr);
-    static int ID() { return 10022; }
+    static int ID() { return KalmoraScreens::PayorInvoices; }
     static int GroupID() { return 0; }
     static QString ModuleName() { return QStringLiteral("M_0_D"); }
     static QString Category() { return QString(); }

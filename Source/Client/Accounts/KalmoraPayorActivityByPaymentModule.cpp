@@ -10,6 +10,8 @@
 #include "SOATransportClient.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +24,7 @@
 
 namespace KalmoraPayorActivityByPaymentModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int FirstYear = 1995;
 enum TKind { kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kReversal = 11, kPaymentTransfer = 12 };
 
@@ -120,10 +122,10 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
     // Enter on the grid runs the hidden detail action: here it opens the payor's record.
     actClientDetail->SetVisible(false);
     route(actClientDetail, [] { return true; }, [this] { OpenPayor(PayorID()); });
-    route(actPrintLabels, [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); });
-    route(actActivityByService, [this] { return Access(10023); },
+    route(actPrintLabels, [this] { return Access(KalmoraScreens::PayorLabelsReport); }, [this] { PrintContactLabel(PayorID(), -1); });
+    route(actActivityByService, [this] { return Access(KalmoraScreens::PayorServices); },
           [=, this] { OpenPayorServices(PayorID(), clientName()); });
-    route(actActivityByInvoice, [this] { return Access(10022); },
+    route(actActivityByInvoice, [this] { return Access(KalmoraScreens::PayorInvoices); },
           [=, this] { OpenPayorInvoices(PayorID(), clientName()); });
     // The client's contact-log jump becomes the payor's: it sits right after
     // "Activity by invoice", where the payor's list of actions wants it.
@@ -132,7 +134,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::AdaptActions()
     actContactLogs->SetCaption(QStringLiteral("Payor contact logs"));
     actContactLogs->SetHint(QStringLiteral("Payor contact logs"));
     actContactLogs->SetImageIndex(45);
-    route(actContactLogs, [this] { return PayorID() > 0 && Access(10018); }, [this] { OpenContactLogs(PayorID()); });
+    route(actContactLogs, [this] { return PayorID() > 0 && Access(KalmoraScreens::ContactLogs); }, [this] { OpenContactLogs(PayorID()); });
 }
 
 int TKalmoraPayorActivityByPaymentModuleForm::PayorID() const
@@ -159,7 +161,7 @@ void TKalmoraPayorActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(Q
         cbxOptions->setCurrentIndex(
             std::max(0, cbxOptions->findData(VarToStr(Module()->GetContexts(QStringLiteral("PaymentType"))))));
         SetAmountColumnsVisible(-1);
-        std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        std::unique_ptr<TDataSet> payor(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID()}));
         if (payor) {
             FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();

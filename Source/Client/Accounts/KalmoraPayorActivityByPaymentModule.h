@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Accounts/KalmoraClientActivityByPaymentModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraPayorActivityByPaymentModuleForm : public TKalmoraClientActivityByPaymentModuleForm
 {
@@ -56,7 +57,7 @@ public:
         : TKalmoraCustomActivitiesModule(AOwner), FPaymentType(QStringLiteral("P"))
     {
     }
-    static int ID() { return 10026; }
+    static int ID() { return KalmoraScreens::PayorPayments; }
     static QString ModuleName() { return QStringLiteral("M_0_F"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QString(); }

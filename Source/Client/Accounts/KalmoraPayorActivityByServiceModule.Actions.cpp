@@ -14,6 +14,8 @@
 #include "KalmoraClasses.Charges.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,8 +29,8 @@
 
 namespace KalmoraPayorActivityByServiceModuleActionsLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int InvoiceRight = 20021;
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int InvoiceRight = KalmoraActionRights::PayorInvoicing;
 
 // The published functions of the Actions menu.
 constexpr auto *Published = &PublishedAction;
@@ -91,7 +93,7 @@ void TKalmoraPayorActivityByServiceModuleForm::ProduceInvoice()
         WarnNothingToInvoice(QStringLiteral("Produce Invoice(s)"));
         return;
     }
-    std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PAYOR_DETAIL"),
+    std::unique_ptr<TDataSet> detail(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PAYOR_DETAIL"),
                                                {QStringLiteral("PayorID")}, {payor}));
     if (!detail)
         return;
@@ -132,7 +134,7 @@ void TKalmoraPayorActivityByServiceModuleForm::ProduceInvoice()
         for (const int incident : incidents) {
             TStringList answer;
             answer.SetText(VarToStr(CallFunc(
-                QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessPayorInvoice"),
+                QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessPayorInvoice"),
                 {batch, payor, incident, division, provider, groups.value(incident).join(QLatin1Char(',')), dateOption,
                  start, end, invoiceDate, style, billing, service, L::InvoiceRight, note, feeType})));
             for (int i = 0; i < answer.Count(); ++i)
@@ -157,7 +159,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceInvoices(const QVarian
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::ApplyOverpayments(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(20050),
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments),
                                                                       [this] { EnterOverpaymentMode(); });
 }
 
@@ -259,8 +261,8 @@ bool TKalmoraPayorActivityByServiceModuleForm::CanEditTreatment() const
         return AList->Count() == 1 && current && current->TransType == AKind
                && AList->Strings(0) == QString::number(current->ID);
     };
-    const bool rights = Access(20200);
-    return (only(FTransactionSelections, ttService) && Access(20012))
+    const bool rights = Access(KalmoraActionRights::EditPayments);
+    return (only(FTransactionSelections, ttService) && Access(KalmoraActionRights::EditServices))
            || (only(FPaymentSelections, ttPayment) && FTransactionSelections->Count() == 0
                && FOverpaymentSelections->Count() == 0 && rights)
            || (only(FOverpaymentSelections, ttOverpayment) && FTransactionSelections->Count() == 0
@@ -339,7 +341,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
     actResubmit = actResubmission->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, line](TCustomAction *A) {
         const TKalmoraTransaction *t = line();
-        A->SetEnabled(t && ResubmittableStyle(t->InvoiceStyleID) && Access(21090));
+        A->SetEnabled(t && ResubmittableStyle(t->InvoiceStyleID) && Access(KalmoraActionRights::TagForResubmission));
     };
     actResubmit->OnExecute = [this, line](TCustomAction *) {
         if (const TKalmoraTransaction *t = line();
@@ -351,7 +353,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
         actSubmissionNote->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, line](TCustomAction *A) {
         const TKalmoraTransaction *t = line();
-        A->SetEnabled(t && SubmissionNoteStyle(t->InvoiceStyleID) && Access(21100));
+        A->SetEnabled(t && SubmissionNoteStyle(t->InvoiceStyleID) && Access(KalmoraActionRights::SubmissionNotes));
     };
     actSetSubmissionNote->OnExecute = [this, line](TCustomAction *) {
         if (const TKalmoraTransaction *t = line())
@@ -384,7 +386,7 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
             a->Update();
     }
     BuildActionMenu(AMenu, actPublics);
-    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(KalmoraActionRights::ChangeInvoiceStyle), QString(),
                                          [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
         AMenu->addSeparator();
         AMenu->addMenu(styles);
@@ -416,9 +418,9 @@ bool TKalmoraPayorActivityByServiceModuleForm::CanDelete() const
 {
     if (FIncidentSelections->Count() > 0)
         return false;
-    return ((FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20011))
-           || (FInvoiceSelections->Count() > 0 && Access(20013)) || (FPaymentSelections->Count() > 0 && Access(20015))
-           || (FOverpaymentSelections->Count() > 0 && Access(20014));
+    return ((FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(KalmoraActionRights::DeleteServices))
+           || (FInvoiceSelections->Count() > 0 && Access(KalmoraActionRights::DeleteInvoices)) || (FPaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeletePayments))
+           || (FOverpaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeleteOverpayments));
 }
 
 QString TKalmoraPayorActivityByServiceModuleForm::DeleteQuestion() const
@@ -481,7 +483,7 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
         return ids;
     };
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    if (FTransactionSelections->Count() > 0 && Access(20011)) {
+    if (FTransactionSelections->Count() > 0 && Access(KalmoraActionRights::DeleteServices)) {
         QStringList found;
         const QStringList ids = lines(FTransactionFeeSelections, true, false, &found) + lines(FTransferSelections, true, false, &found);
         if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
@@ -490,13 +492,13 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
             AChanged = true;
         }
     }
-    if (FPaymentSelections->Count() > 0 && Access(20015)) {
+    if (FPaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeletePayments)) {
         if (const QStringList ids = lines(FPaymentSelections, false, false, nullptr); !ids.isEmpty()) {
             CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
             AChanged = true;
         }
     }
-    if (FOverpaymentSelections->Count() > 0 && Access(20014)) {
+    if (FOverpaymentSelections->Count() > 0 && Access(KalmoraActionRights::DeleteOverpayments)) {
         if (AHeaderToVoid > 0)
             CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {AHeaderToVoid, QString(), -1, QString(), QString(), location});
         else
@@ -504,7 +506,7 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
                      {TKalmoraAccountFlags::Keys(FOverpaymentSelections), QString(), -1, QString(), QString(), location});
         AChanged = true;
     }
-    if (FTransferSelections->Count() > 0 && Access(20011)) {
+    if (FTransferSelections->Count() > 0 && Access(KalmoraActionRights::DeleteServices)) {
         // The claims of the services deleted above stay to be voided.
         QStringList found;
         const QStringList ids = lines(FTransferSelections, false, true, &found);
@@ -514,7 +516,7 @@ void TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, 
             AChanged = true;
         }
     }
-    if (FInvoiceSelections->Count() > 0 && Access(20013)) {
+    if (FInvoiceSelections->Count() > 0 && Access(KalmoraActionRights::DeleteInvoices)) {
         QStringList numbers, found;
         for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
             const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
@@ -601,7 +603,7 @@ void TKalmoraPayorActivityByServiceModuleForm::Print()
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::ReversePayments(const QVariantList &Args)
 {
-    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20040), [this] {
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(KalmoraActionRights::ReversePayments), [this] {
         TStringList payments;
         for (const QString &key : FlaggedPaymentKeys())
             payments.Add(key);
@@ -698,12 +700,12 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateOverpaymentActions()
     const auto linesFlagged = [this] { return !TransferLineKeys().isEmpty(); };
     actApplyPayment = InvisibleActions->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
     actApplyPayment->OnUpdate = [this, linesFlagged](TCustomAction *A) {
-        A->SetEnabled(FOverpaymentSelections->Count() == 1 && linesFlagged() && Access(20050));
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && linesFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyOverpaymentToLines(); };
     actAutoApplyOldest = InvisibleActions->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [this, linesFlagged](TCustomAction *A) {
-        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !linesFlagged() && Access(20050));
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !linesFlagged() && Access(KalmoraActionRights::ApplyOverpayments));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
     connect(Overpayment.btnApplyPayment, &QPushButton::clicked, this, [this] { actApplyPayment->Execute(); });

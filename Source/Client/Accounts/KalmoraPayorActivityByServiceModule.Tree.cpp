@@ -18,6 +18,7 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -229,7 +230,7 @@ void TKalmoraPayorActivityByServiceModuleForm::LoadIncidentTransactions(int ARow
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TFinally restore([] { QApplication::restoreOverrideCursor(); });
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"),
                                            {QStringLiteral("PayorID"), QStringLiteral("IncidentID"),
                                             QStringLiteral("Actived"), QStringLiteral("UserID")},
                                            {PayorID(), incident->IncidentID, cbxOption->currentData().toString(),
@@ -439,7 +440,7 @@ void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, c
         return;
     RunSearchWith(
         [&] {
-            return CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
+            return CallFunc(QLatin1String(KalmoraServiceNames::Contact), AFunc,
                             {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()});
         },
         AWaitBox);

@@ -23,6 +23,8 @@
 #include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,7 +40,7 @@
 
 namespace KalmoraPayorActivityByServiceModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
@@ -330,16 +332,16 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          },
          [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
-         21, [this] { return FIncidentSelections->Count() > 0 && Access(31010); },
+         21, [this] { return FIncidentSelections->Count() > 0 && Access(KalmoraScreens::AccountStatementsReport); },
          [this] {
              // The flagged rows name incidents: -2 has the statements read the list as incidents, not clients.
              PrintAccountStatements(QString::number(PayorID()), TKalmoraAccountFlags::Keys(FIncidentSelections), -2, -2);
          }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
-         [this] { return FIncidentSelections->Count() > 0 && Access(31015); },
+         [this] { return FIncidentSelections->Count() > 0 && Access(KalmoraScreens::ClientStatementsReport); },
          [this] { PrintClientStatements(TKalmoraAccountFlags::Keys(FIncidentSelections), -2, -1); }},
         {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print the labels for the payor", 7,
-         [this] { return Access(33010); }, [this] { PrintContactLabel(PayorID(), -1); }},
+         [this] { return Access(KalmoraScreens::ClientLabelsReport); }, [this] { PrintContactLabel(PayorID(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select the current line", 2, rows,
          [this] {
@@ -367,14 +369,14 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actProduceInvoice, "actProduceInvoice", "Produce Invoice", "Produce invoice for the selected treatment(s)", 16,
-         [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
-        {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(20030); },
+         [=, this] { return rows() && Access(KalmoraActionRights::PayorInvoicing); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
+        {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(KalmoraActionRights::Payments); },
          [this] { Payments(); }, QKeySequence(Qt::Key_F12)},
         {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
-         [this] { return FHasOverpayments && Access(20050); }, [this] { EnterOverpaymentMode(); }},
+         [this] { return FHasOverpayments && Access(KalmoraActionRights::ApplyOverpayments); }, [this] { EnterOverpaymentMode(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
-         [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
+         [this] { return Access(KalmoraScreens::PayorInvoices); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F6)},
         PaymentsJumpAction(),
         ContactLogsAction(),
@@ -458,7 +460,7 @@ void TKalmoraPayorActivityByServiceModuleForm::ShowColumns()
     colQuantitySummary->SetVisible(!enhanced);
     for (TKNumberColumn *c : {colQty, colUnits, colDuration, colVisits})
         c->SetVisible(enhanced);
-    const bool charged = Granted(21800, KalmoraPayorActivityByServiceModuleLocal::Access, LocationContext());
+    const bool charged = Granted(KalmoraActionRights::SeeAmounts, KalmoraPayorActivityByServiceModuleLocal::Access, LocationContext());
     for (TKNumberColumn *c : {colCharged, colBilled, colPaid, colDue})
         c->SetVisible(charged);
     colAdjustments->SetVisible(charged && enhanced);
@@ -487,7 +489,7 @@ void TKalmoraPayorActivityByServiceModuleForm::EventOccurred(int AEventID, int A
 {
     TKalmoraPayorAccountViewForm::EventOccurred(AEventID, AEventResult);
     // The accounting settings and a remittance import change what is shown.
-    if (AEventResult == 1 && (AEventID == 40010 || AEventID == 20300))
+    if (AEventResult == 1 && (AEventID == KalmoraScreens::CustomizeAccountingSettings || AEventID == KalmoraActionRights::ImportEDI835Remittance))
         if (TKCustomModule *m = Module())
             m->Update();
 }

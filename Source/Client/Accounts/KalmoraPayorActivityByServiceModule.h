@@ -8,6 +8,7 @@
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -215,7 +216,7 @@ class TKalmoraPayorActivityByServiceModule : public TKalmoraCustomActivitiesModu
     Q_PROPERTY(QString ExpandLevel1 MEMBER FExpandLevel1)
 public:
     explicit TKalmoraPayorActivityByServiceModule(QObject *AOwner = nullptr);
-    static int ID() { return 10023; }
+    static int ID() { return KalmoraScreens::PayorServices; }
     static int GroupID() { return 0; }
     static QString ModuleName() { return QStringLiteral("M_0_E"); }
     static QString Category() { return QString(); }

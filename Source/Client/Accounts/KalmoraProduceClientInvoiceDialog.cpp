@@ -6,6 +6,8 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -31,7 +33,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
     DateOption = 0;
     FUpdating = true;
     if (ClientID > 0) {
-        std::unique_ptr<TDataSet> client(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+        std::unique_ptr<TDataSet> client(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                    QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {ClientID}));
         if (!client) {
@@ -70,7 +72,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
 
     const bool multipleSites = GlobalSettings() && GlobalSettings()->AllowMultipleSites();
     cbxLocations->setEnabled(IncidentID <= 0 && multipleSites);
-    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {20020});
+    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::ClientInvoicing});
     FillCombo(cbxLocations, locations, locations.size() > 1 ? QStringLiteral("All Locations=-1") : QString());
     if (LocationID <= 0 || !SelectValue(cbxLocations, LocationID))
         if (cbxLocations->Items()->Count() > 0)
@@ -91,7 +93,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
 
 void TKalmoraProduceClientInvoiceDialogForm::cbxIncidentsChange()
 {
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {SelectedValue(cbxIncidents)}));
     if (!incident || incident->IsEmpty())
         return;

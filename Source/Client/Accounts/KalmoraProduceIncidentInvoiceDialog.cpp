@@ -5,6 +5,8 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -24,7 +26,7 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
 {
     FTransactionFees = TransactionFees;
     FUpdating = true;
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {IncidentID}));
     if (!incident) {
         FUpdating = false;
@@ -54,7 +56,7 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
 
     cbxDivisions->setEnabled(false);
     cbxLocations->setEnabled(false);
-    FillCombo(cbxLocations, LookupLines(QStringLiteral("UserLocations"), {20021}));
+    FillCombo(cbxLocations, LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::PayorInvoicing}));
     SelectValue(cbxLocations, LocationID);
     FillCombo(cbxDivisions, LookupLines(QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}),
               QStringLiteral("All Divisions=0"));
@@ -76,7 +78,7 @@ void TKalmoraProduceIncidentInvoiceDialogForm::cbxIncidentsChange()
 {
     const int incidentID = SelectedValue(cbxIncidents);
     FUpdating = true;
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                  {QStringLiteral("IncidentID")}, {incidentID}));
     if (incident && !incident->IsEmpty()) {
         SelectValue(cbxDivisions, incident->FieldByName(QStringLiteral("DIVISION_ID"))->AsInteger());

@@ -7,6 +7,8 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLabel>
 #include <memory>
@@ -49,7 +51,7 @@ bool TKalmoraProducePayorInvoiceDialogForm::Execute(int PayorID, const QString &
         cbxParties->SetItemIndex(0);
         lblTitle->setText(QStringLiteral("Produce Invoices"));
     } else {
-        std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        std::unique_ptr<TDataSet> payor(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID}));
         if (!payor) {
             FUpdating = false;
@@ -66,7 +68,7 @@ bool TKalmoraProducePayorInvoiceDialogForm::Execute(int PayorID, const QString &
     const bool multipleSites = GlobalSettings() && GlobalSettings()->AllowMultipleSites();
     cbxLocations->setEnabled(multipleSites);
     cbxServiceLocations->setEnabled(multipleSites);
-    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {20021});
+    const QStringList locations = LookupLines(QStringLiteral("UserLocations"), {KalmoraActionRights::PayorInvoicing});
     const QString all = locations.size() > 1 ? QStringLiteral("All Locations=-1") : QString();
     FillCombo(cbxLocations, locations, all);
     FillCombo(cbxServiceLocations, locations, all);

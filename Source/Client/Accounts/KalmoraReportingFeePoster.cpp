@@ -7,11 +7,12 @@
 #include "KalmoraGlobals.Errors.h"
 #include "KalmoraNewTransaction.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace KalmoraReportingFeePosterLocal {
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 } // namespace KalmoraReportingFeePosterLocal
 
 TKalmoraReportingFeePoster::TKalmoraReportingFeePoster(TKalmoraCustomResources *AResources)
@@ -129,7 +130,7 @@ TKalmoraReportingFeeResult TKalmoraReportingFeePoster::Post(const TKalmoraReport
             FResources->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"),
                                  {AFee.BatchID, QString::number(transaction)});
         else
-            FResources->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+            FResources->CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DeleteRecord"),
                                  {QStringLiteral("TBL_TRANSACTION"), transaction});
         return R::FeeLineFailed;
     }

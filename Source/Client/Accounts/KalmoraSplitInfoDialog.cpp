@@ -15,6 +15,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraImageTable.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -224,7 +225,7 @@ bool TKalmoraSplitInfoDialogForm::Execute(Currency MaxAmount, TDataSet *ds)
     lblTitle->setText(QStringLiteral("Provider Split Information for total of %1 charge")
                           .arg(LocaleFormat::FormatMoney(MaxAmount, 2)));
     auto *provider = static_cast<TKComboBoxColumn *>(grdSplits->Columns()->GetItem(colProvider));
-    provider->SetItems(KalmoraLookupLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {-1})));
+    provider->SetItems(KalmoraLookupLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Providers"), {-1})));
     grdSplits->ClearRows(true);
     if (ds) {
         for (ds->First(); !ds->Eof(); ds->Next()) {

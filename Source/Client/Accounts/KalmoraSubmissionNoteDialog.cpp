@@ -8,6 +8,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -97,7 +98,7 @@ bool TKalmoraSubmissionNoteDialogForm::Execute(const QString &ATitle, int AInvoi
     lblReferenceNo->setVisible(reference);
     edtReferenceNo->setVisible(reference);
 
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SUBMISSION_CODE"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("SUBMISSION_CODE"),
                                            {QStringLiteral("SettingID")},
                                            {style->InvoiceSetting ? style->InvoiceSetting() : 0}));
     if (!ds)

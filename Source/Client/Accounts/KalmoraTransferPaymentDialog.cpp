@@ -10,6 +10,7 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,8 +19,8 @@
 #include <memory>
 
 namespace KalmoraTransferPaymentDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 } // namespace KalmoraTransferPaymentDialogLocal
 
 TKalmoraTransferPaymentDialogForm::TKalmoraTransferPaymentDialogForm(QObject *AOwner, QWidget *AParent)

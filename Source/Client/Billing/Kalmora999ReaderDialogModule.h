@@ -6,6 +6,7 @@
 
 #include "Shell/KalmoraDialogModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -79,7 +80,7 @@ class TKalmora999ReaderModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_Z"); }
-    static int ID() { return 20400; }
+    static int ID() { return KalmoraActionRights::ClaimAcknowledgments; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("TA1/999/277 Acknowledgment..."); }
     static bool MenuSeparator() { return true; }

@@ -9,6 +9,7 @@
 #include "KalmoraClasses.User.h"
 #include "Kalmora.Resources.Core.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QPushButton>
 
@@ -17,7 +18,7 @@ namespace KalmoraEDI835ListsLocal {
 const TKalmoraModuleRegistrar<TKalmoraEDI835PayorListModule> PayorRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraEDI835ClaimCodeListModule> ClaimCodeRegistrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString PayorFunc = QStringLiteral("EDI835_PAYOR");
 const QString PayorListName = QStringLiteral("List.EDI835Payors");
 const QString ClaimCodeFunc = QStringLiteral("EDI835_CLAIMCODE");
@@ -89,7 +90,7 @@ void TKalmoraEDI835PayorListModuleForm::actMatchPayorsExecute()
     const int era = VarToInt(grdList->FieldByName(QStringLiteral("ID"), row));
     if (era <= 0)
         return;
-    QStringList payors = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EraGroup"), {era}));
+    QStringList payors = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("EraGroup"), {era}));
     TKalmoraEDI835SelectPayorDialogForm dialog;
     dialog.btnIgnore->setText(QStringLiteral("Cancel"));
     const QString name = VarToStr(grdList->FieldByName(QStringLiteral("PAYOR_NAME"), row));
@@ -134,7 +135,7 @@ TKalmoraEDI835ClaimCodeListModuleForm::TKalmoraEDI835ClaimCodeListModuleForm(QOb
     L::HideActions({actSelectCurrent, actDeselectCurrent, actSelectAll, actDeselectAll, actSep2, actPrint});
     grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_EDI835_CLAIMCODE"), 1}));
         else if (AField == QLatin1String("PAYMENTMETHOD_ID"))
             AValue = QStringLiteral("-1");
@@ -158,7 +159,7 @@ void TKalmoraEDI835ClaimCodeListModuleForm::KCustomModuleFormViewInitialize(QObj
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(L::Housekeeping, L::ClaimCodeFunc);
     colPaymentTypes->Items = QStringList{QStringLiteral("<") + QStringLiteral("Do not pay") + QStringLiteral(">=-1")} +
-                             VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentTypes"),
+                             VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PaymentTypes"),
                                                  {QString(), -1, -1, KalmoraPracticeCountry()})) +
                              QStringList{QStringLiteral("<") + QStringLiteral("Transfer to next payor") + QStringLiteral(">=-2")};
     OpenList(L::ClaimCodeListName, CreateQuery(L::Housekeeping, L::ClaimCodeFunc, {}, {}), true);

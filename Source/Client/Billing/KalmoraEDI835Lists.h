@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKDBComboBoxColumn;
 class TKDBTextColumn;
@@ -31,7 +32,7 @@ class TKalmoraEDI835PayorListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraEDI835PayorListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11500; }
+    static int ID() { return KalmoraScreens::EDI835Payors; }
     static QString ModuleName() { return QStringLiteral("M_5_4"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Financial\\EDI835 Payors"); }
@@ -61,7 +62,7 @@ class TKalmoraEDI835ClaimCodeListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraEDI835ClaimCodeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11501; }
+    static int ID() { return KalmoraScreens::EDI835ClaimCodes; }
     static QString ModuleName() { return QStringLiteral("M_5_3"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Financial\\EDI835 Claim Codes"); }

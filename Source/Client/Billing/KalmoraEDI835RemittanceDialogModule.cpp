@@ -20,6 +20,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,9 +44,9 @@ namespace KalmoraEDI835RemittanceDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraEDI835RemittanceModule> Registrar;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Title = QStringLiteral("EDI835 Remittance");
 // The invoice setting of the 837P claim files, whose payment types the import books with.
 constexpr int ClaimSetting = 8;
@@ -281,7 +282,7 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
         ImportFailed(QStringLiteral("The file is empty."));
         return;
     }
-    FBatchID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1}));
+    FBatchID = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1}));
     TKalmoraEDI835Settings settings = FSettings;
     settings.EnteredPaymentDate = edtPaymentDate->AsDate();
     settings.Today = QDate::currentDate();
@@ -292,7 +293,7 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
     reader.NextID = [this, &drawn](const QString &ASequence) {
         auto &[next, last] = drawn[ASequence];
         if (next == 0 || next > last) {
-            last = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, KalmoraRemittance::IDBlock}));
+            last = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {ASequence, KalmoraRemittance::IDBlock}));
             next = last - KalmoraRemittance::IDBlock + 1;
         }
         return next++;

@@ -7,6 +7,7 @@
 #include "Billing/KalmoraEDI835Reader.h"
 #include "Shell/KalmoraDialogModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -92,7 +93,7 @@ class TKalmoraEDI835RemittanceModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_S"); }
-    static int ID() { return 20300; }
+    static int ID() { return KalmoraActionRights::ImportEDI835Remittance; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Import EDI835 Remittance..."); }
     static bool MenuSeparator() { return true; }

@@ -4,6 +4,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -78,7 +79,7 @@ bool TKalmoraEDI835SelectPayorDialogForm::Execute(const QString &APayorName, con
     edtPayorStreet->setText(APayorStreet);
     edtPayorCityStateZip->setText(APayorCityStateZip);
     std::unique_ptr<TDataSet> rows(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientPayors"), {QStringLiteral("ClientID")}, {-1}));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientPayors"), {QStringLiteral("ClientID")}, {-1}));
     if (!rows)
         return false;
     clbPayors->blockSignals(true);

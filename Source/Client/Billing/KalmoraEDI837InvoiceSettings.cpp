@@ -14,6 +14,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +25,7 @@
 namespace KalmoraEDI837InvoiceSettingsLocal {
 
 const TKalmoraModuleRegistrar<TKalmora837InvoiceSettingModule> Registrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QStringList Qualifiers = {QStringLiteral("01=01"), QStringLiteral("14=14"), QStringLiteral("20=20"),
                                 QStringLiteral("27=27"), QStringLiteral("28=28"), QStringLiteral("29=29"),
                                 QStringLiteral("30=30"), QStringLiteral("33=33"), QStringLiteral("ZZ=ZZ")};
@@ -294,7 +295,7 @@ void TKalmora837InvoiceSettingModuleForm::BuildClearingHousePage()
     grdClearingHouses->OnBeforeEdit = [this](QObject *, int, int, bool &Accept) { Accept = Accept && CanEdit(); };
     grdClearingHouses->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_CLEARINGHOUSE"), 1}));
         else if (AField == QLatin1String("INVOICESETTING_ID"))
             AValue = QString::number(InvoiceSettingID());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KalmoraHCFAInvoiceSettings.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKMemo;
 class TKTextEdit;
@@ -79,7 +80,7 @@ class TKalmora837InvoiceSettingModule : public TKalmoraHCFAInvoiceSettingModule
     Q_OBJECT
 public:
     using TKalmoraHCFAInvoiceSettingModule::TKalmoraHCFAInvoiceSettingModule;
-    static int ID() { return 40130; }
+    static int ID() { return KalmoraScreens::EDI837InvoiceSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_J"); }
     static QString Caption() { return QStringLiteral("EDI837 Invoice Settings..."); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmora837InvoiceSettingModuleForm>(); }

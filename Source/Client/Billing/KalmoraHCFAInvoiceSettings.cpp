@@ -14,6 +14,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -26,7 +27,7 @@
 namespace KalmoraHCFAInvoiceSettingsLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraHCFAInvoiceSettingModule> Registrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QStringList PreviewTypes = {QStringLiteral("Actual Form=F"), QStringLiteral("Data Review=D")};
 
 QString ChooseFolder(QWidget *AParent, const QString &ATitle, const QString &AFolder)
@@ -221,7 +222,7 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesGrid(QVBoxLayout *page)
     grdCodes->OnBeforeEdit = [this](QObject *, int, int, bool &Accept) { Accept = Accept && CanEdit(); };
     grdCodes->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_RESUBMISSIONCODE"), 1}));
         else if (AField == QLatin1String("INVOICESETTING_ID"))
             AValue = QString::number(InvoiceSettingID());

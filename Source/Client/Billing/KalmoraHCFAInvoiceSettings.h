@@ -8,6 +8,7 @@
 #include "Seams.h"
 #include "Shell/KalmoraDialogModule.h"
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QSet>
 #include <QStringList>
@@ -115,7 +116,7 @@ class TKalmoraHCFAInvoiceSettingModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40120; }
+    static int ID() { return KalmoraScreens::HCFAInvoiceSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_I"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("HCFA/eHCFA Invoice Settings..."); }

@@ -8,12 +8,13 @@
 #include "KalmoraClasses.User.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <map>
 
 namespace KalmoraInvoiceStylesLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 const QString Crlf = QStringLiteral("\r\n");
 
 QString Text(TDataSet *ADataSet, const char *AField)

@@ -12,6 +12,7 @@
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +26,8 @@
 
 namespace KalmoraInvoiceStylesUSClaimsLocal {
 using W = TKalmoraX12Writer;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 QDateTime Now()
 {
@@ -439,7 +440,7 @@ QString TKalmora837PInvoiceStyle::RunHeadline(const QString &AFile, int ASets, i
 
 QList<TKalmoraHeldBackClaim> TKalmora837PInvoiceStyle::UnsendableClaims()
 {
-    std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_INVOICE"), ClaimRows(),
+    std::unique_ptr<TDataSet> rows(OpenQuery(QLatin1String(KalmoraServiceNames::Invoice), ClaimRows(),
                                              {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
                                              {InvoiceQueueID(), BatchID()}));
     return rows ? CheckClaims(rows.get()) : QList<TKalmoraHeldBackClaim>();
@@ -1201,7 +1202,7 @@ void TKalmora837P5010InvoiceStyle::UploadToClearingHouse(const QString &APath, i
         TKalmoraClaimUploadResult result;
         try {
             result = TKalmoraClaimUploadResult::Decode(VarToStr(KalmoraCallActingOnce(
-                *KalmoraCustomResources, QStringLiteral("SERVICE_INVOICE"), QStringLiteral("UploadClaimFile"),
+                *KalmoraCustomResources, QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("UploadClaimFile"),
                 {FClearingHouseSetting.ID, QFileInfo(APath).fileName(), content, accepted})));
         } catch (const std::exception &E) {
             return fail(-8001, ExceptionMessage(E));

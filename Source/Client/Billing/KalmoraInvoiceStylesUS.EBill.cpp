@@ -12,6 +12,7 @@
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 
@@ -409,7 +410,7 @@ QString PointerDigits(int APointers)
 bool TKalmoraEHCFAInvoiceBaseStyle::Prepared() const
 {
     std::unique_ptr<TDataSet> setting(KalmoraCustomResources->OpenQuery(
-        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_INVOICESETTING"),
+        QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("USER_INVOICESETTING"),
         {QStringLiteral("UserID"), QStringLiteral("SettingID")},
         {KalmoraCustomResources->User() ? KalmoraCustomResources->User()->ID() : 0, InvoiceSetting()}));
     if (!setting)
@@ -489,8 +490,8 @@ QString TKalmoraEHCFAInvoiceBaseStyle::WriteFile(const QString &AFolder, const Q
 
 QString TKalmoraEHCFAInvoiceBaseStyle::Process(TStrings *ADataSets, TStrings *AParameters)
 {
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const QString invoice = QStringLiteral("SERVICE_INVOICE");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
+    const QString invoice = QLatin1String(KalmoraServiceNames::Invoice);
     TKalmoraInvoiceStyle::Process(ADataSets, AParameters);
     std::unique_ptr<TDataSet> settings(OpenQuery(lookup, QStringLiteral("HCFASettings"), {QStringLiteral("UserID")},
                                                  {KalmoraCustomResources->User() ? KalmoraCustomResources->User()->ID() : 0}));

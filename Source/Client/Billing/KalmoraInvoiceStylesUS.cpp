@@ -8,12 +8,13 @@
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 
 namespace KalmoraInvoiceStylesUSLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 QString Text(TDataSet *ADataSet, const char *AField)
 {

@@ -4,10 +4,11 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraMeasureListModuleLocal {
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString ListFunc = QStringLiteral("MEASURE");
 const QString ListName = QStringLiteral("List.Measure");
 
@@ -122,7 +123,7 @@ void TKalmoraMeasureListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     namespace L = KalmoraMeasureListModuleLocal;
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(L::Housekeeping, L::ListFunc);
-    const QStringList feeCodes = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("MeasureFeeCodes"), {}));
+    const QStringList feeCodes = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("MeasureFeeCodes"), {}));
     for (TKDBComboBoxColumn *column : FeeCodeColumns)
         column->Items = feeCodes;
     TDataSet *rows = CreateQuery(L::Housekeeping, L::ListFunc, {}, {});

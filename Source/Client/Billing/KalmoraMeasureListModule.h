@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKDBCheckBoxColumn;
 class TKDBComboBoxColumn;
@@ -34,7 +35,7 @@ class TKalmoraMeasureListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraMeasureListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11091; }
+    static int ID() { return KalmoraScreens::Measures; }
     static QString ModuleName() { return QStringLiteral("M_1_A"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Clinical\\Measures"); }

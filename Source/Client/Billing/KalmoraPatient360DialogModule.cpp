@@ -17,6 +17,7 @@
 #include "Shell/KalmoraSessionEvents.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@
 namespace KalmoraPatient360DialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPatient360Module> Registrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Title = QStringLiteral("Patient 360 submission");
 
 void Show(TMsgDlgType AType, const QString &AInstruction, const QString &AContent,
@@ -283,7 +284,7 @@ bool TKalmoraPatient360DialogModuleForm::SubmitRow(TDataSet *ARow)
             throw Exception(QStringLiteral("Patient 360 cannot be reached without the server."));
         // The server adds the clinic's account and posts it; a resend after a
         // lost reply answers as the first post did.
-        reply = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QStringLiteral("SERVICE_REPORT"),
+        reply = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QLatin1String(KalmoraServiceNames::Report),
                                                QStringLiteral("PostPatient360"),
                                                {ARow->FieldByName(QStringLiteral("ID"))->AsInteger(),
                                                 QString::fromLatin1(request)}))

@@ -5,6 +5,7 @@
 
 #include "KalmoraPatient360.h"
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QString>
 
@@ -56,7 +57,7 @@ class TKalmoraPatient360Module : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_C_C"); }
-    static int ID() { return 20600; }
+    static int ID() { return KalmoraActionRights::SubmitMIPSToPatient360; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Submit MIPS to Patient 360..."); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraPatient360DialogModuleForm>(); }

@@ -6,6 +6,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,7 @@
 
 namespace KalmoraSubmissionRemittanceHistoryDialogModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString Title = QStringLiteral("Submission & Remittance History");
 
 const TKalmoraModuleRegistrar<TKalmoraSubmissionRemittanceHistoryDialogModule> Registrar;

@@ -37,6 +37,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,11 +53,11 @@
 
 namespace KalmoraClientActivityByDocumentModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Deleted = QStringLiteral("#");
-constexpr int DocumentEditor = 10017;
-constexpr int WordIntegration = 50020;
+constexpr int DocumentEditor = KalmoraScreens::DocumentEditor;
+constexpr int WordIntegration = KalmoraScreens::WordIntegration;
 // The New Document drop-down's pictures and the tags of the items added to it.
 constexpr int WordTemplateImage = 56;
 constexpr int BuiltInDocumentImage = 57;
@@ -63,9 +65,9 @@ constexpr int AddedDocumentImage = 86;
 constexpr int TemplateTag = 1;
 constexpr int DesignTag = 2;
 constexpr int DesignedNewDocumentActions = 6;
-constexpr int TransferModule = 90001;
-constexpr int TransferRight = 21600;
-constexpr int PortalRight = 22012;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int TransferRight = KalmoraActionRights::TransferDocuments;
+constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
 
@@ -378,18 +380,18 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildDocumentActions()
          [this] { ImportDocument(); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Document(s)", nullptr, -1,
-         [this] { return FPrintableSelections->Count() > 0 && Access(32170); },
+         [this] { return FPrintableSelections->Count() > 0 && Access(KalmoraScreens::DocumentsReport); },
          [this] {
              if (FPrintableSelections->Count() > 0)
                  PrintDocuments(FPrintableSelections->CommaText(), ViewIncident(), ViewClient());
          }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [this] { return Access(31010); },
+         [this] { return Access(KalmoraScreens::AccountStatementsReport); },
          [this] { PrintAccountStatements(QString(), QString::number(ViewClient()), ViewIncident(), -1); }},
-        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
+        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(KalmoraScreens::ClientStatementsReport); },
          [this] { PrintClientStatements(QString::number(ViewClient()), ViewIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [this] { PrintContactLabel(ViewClient(), -1); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
     }, TKalmoraActionHint::Caption);
@@ -430,7 +432,7 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildChargeActions()
 {
     AddActionRows(actPublics, {
         {nullptr, "actNewTreatment", "New treatment", nullptr, -1,
-         [this] { return !ChargesAndNotesExclusive() && Access(20010); },
+         [this] { return !ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment); },
          [this] {
              ApplyChanges();
              if (AddTreatments(-1, -1, ViewClient(), ViewIncident(), -1) > 0)
@@ -438,14 +440,14 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildChargeActions()
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoices", "Produce Invoices", nullptr, -1,
-         [this] { return Access(20020) || Access(20021); },
+         [this] { return Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing); },
          [this] {
              ApplyChanges();
              int id = ViewIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(KalmoraActionRights::Payments); },
          [this] {
              ApplyChanges();
              int id = ViewIncident();
@@ -461,15 +463,15 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildClientActions()
     using namespace KalmoraClientActivityByDocumentModuleLocal;
     AddActionRows(actPublics, {
         {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
-         [this] { return Access(10015); },
+         [this] { return Access(KalmoraScreens::ClientNotes); },
          [this] { OpenClientProgressNotes(ViewClient(), ViewIncident(), QString()); }, QKeySequence(Qt::Key_F7)},
         {nullptr, "actClientContactLogs", "Contact logs", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(10018); },
+         [this] { return ViewClient() > 0 && Access(KalmoraScreens::ContactLogs); },
          [this] { OpenContactLogs(ViewClient()); }},
-        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
+        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(KalmoraScreens::GoalSheets); },
          [this] { OpenClientGoals(ViewClient(), ViewIncident()); }},
         {nullptr, "actGoals", "Add incident goal(s)", nullptr, -1,
-         [this] { return HasRows() && grdDocuments->hasFocus() && HasRight(10700, KALMORA_PERMISSION_ADD); },
+         [this] { return HasRows() && grdDocuments->hasFocus() && HasRight(KalmoraScreens::GoalSheets, KALMORA_PERMISSION_ADD); },
          [this] {
              const int row = grdDocuments->CurrentRow();
              const int id = grdDocuments->Cells(KalmoraClientActivityByDocumentModuleLocal::Incident, row).toInt();
@@ -496,40 +498,40 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildVisitActions()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
     AddActionRows(actPublics, {
-        {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
+        {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Access(KalmoraScreens::Schedule); },
          [this] {
              if (ViewClient() > 0) {
                  ApplyChanges();
                  OpenSchedule(ViewClient(), 0, ViewIncident(), -1, 0);
              }
          }},
-        {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1, [this] { return Access(21070); },
+        {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1, [this] { return Access(KalmoraActionRights::FindAppointments); },
          [this] {
              if (ViewClient() > 0)
                  FindAppointment(ViewClient(), -1, -1, -1, -1, false);
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actClientAccountSummary", "Account summary", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(10024); },
+         [this] { return ViewClient() > 0 && Access(KalmoraScreens::ClientAccountSummary); },
          [this] { OpenClientAccountSummary(ViewClient()); }},
-        {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
+        {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1, [this] { return Access(KalmoraActionRights::DischargeIncident); },
          [this] {
              if (ViewClient() > 0)
                  DischargeIncident(ViewClient(), ChosenIncident());
          }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, [this] { return Access(10011); },
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, [this] { return Access(KalmoraScreens::ClientRecord); },
          [this] { OpenClientOrGroupDetail(ViewClient(), FContactType); }, QKeySequence(), false},
         {nullptr, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(20180); },
+         [this] { return ViewClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
          [this] {
              ApplyChanges();
              LaunchWibbi(ViewClient(), ChosenIncident(), 0);
          }},
         {nullptr, "actPhysiotecPDFImport", "Import Wibbi PDF", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(20180); },
+         [this] { return ViewClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
          [this] { ImportExerciseProgram(); }},
         {nullptr, "actICD9toICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
-         [this] { return ChosenIncident() > 0 && Access(22900); },
+         [this] { return ChosenIncident() > 0 && Access(KalmoraActionRights::ConvertICD9ToICD10); },
          [this] {
              ApplyChanges();
              TKalmoraICD9ToICD10DialogForm dialog(this);
@@ -1018,7 +1020,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ViewCurrentDocument()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         TFinally restore([] { QApplication::restoreOverrideCursor(); });
-        std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+        std::unique_ptr<TDataSet> storage(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                     {QStringLiteral("StorageID")}, {id}));
         if (!storage || storage->IsEmpty())
             return;
@@ -1230,7 +1232,7 @@ void TKalmoraClientActivityByDocumentModuleForm::TransferDocuments(int AIncident
     QStringList ids;
     for (int i = 0; i < FSelections->Count(); ++i)
         ids << FSelections->Strings(i);
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, ids.join(QLatin1Char(','))});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"), {AIncidentID, ids.join(QLatin1Char(','))});
     RefreshModule();
 }
 

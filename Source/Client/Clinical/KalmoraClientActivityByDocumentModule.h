@@ -7,6 +7,7 @@
 
 #include "Seams.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -54,7 +55,7 @@ class TKalmoraClientActivityByDocumentModule : public TKalmoraEmbeddedModule
 public:
     explicit TKalmoraClientActivityByDocumentModule(QObject *AOwner = nullptr);
     static QString ModuleName() { return QStringLiteral("M_0_O"); }
-    static int ID() { return 10014; }
+    static int ID() { return KalmoraScreens::ClientDocuments; }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Activities by Document"); }
     static int LargeImageIndex() { return 21; }

@@ -24,6 +24,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -33,14 +35,14 @@
 
 namespace KalmoraClientActivityByProgressNoteModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ListFunc = QStringLiteral("PROGRESS_NOTE");
 const QString ListName = QStringLiteral("PROGRESSNOTE");
-constexpr int NoteEditor = 10016;
-constexpr int TransferModule = 90001;
-constexpr int TransferRight = 21200;
-constexpr int PortalRight = 22012;
+constexpr int NoteEditor = KalmoraScreens::NoteEditor;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int TransferRight = KalmoraActionRights::TransferProgressNotes;
+constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
 
 using KalmoraClinicalControls::WarnAt;
 
@@ -235,15 +237,15 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
          },
          [this] { EditProgressNote(); }},
         {&actPrintNotes, "actPrintNotes", "Print progress notes", nullptr, -1,
-         [this] { return Selections()->Count() > 0 && Access(30181); },
+         [this] { return Selections()->Count() > 0 && Access(KalmoraScreens::ProgressNoteReport); },
          [this] { PrintProgressNotes(Selections()->CommaText(), NoteClient(), ChosenIncident()); }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [this] { return Access(31010); },
+         [this] { return Access(KalmoraScreens::AccountStatementsReport); },
          [this] { PrintAccountStatements(QString(), QString::number(NoteClient()), NoteIncident(), NoteClient()); }},
-        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
+        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(KalmoraScreens::ClientStatementsReport); },
          [this] { PrintClientStatements(QString::number(NoteClient()), NoteIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [this] { PrintContactLabel(NoteClient(), -1); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
     });
@@ -252,20 +254,20 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildChargeActions()
 {
     AddActionRows(actPublics, {
-        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesAndNotesExclusive() && Access(20010); },
+        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment); },
          [this] {
              if (AddTreatments(-1, -1, NoteClient(), NoteIncident(), -1) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
-         [this] { return Access(20020) || Access(20021); },
+         [this] { return Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing); },
          [this] {
              int id = NoteIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(KalmoraActionRights::Payments); },
          [this] {
              int id = NoteIncident();
              ProduceIncidentPayment(NoteClient(), true, id, nullptr);
@@ -278,14 +280,14 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildChargeActions()
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildClientActions()
 {
     AddActionRows(actPublics, {
-        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(10014); },
+        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(KalmoraScreens::ClientDocuments); },
          [this] { OpenClientDocuments(NoteClient(), NoteIncident()); }, QKeySequence(Qt::Key_F8)},
-        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return NoteClient() > 0 && Access(10018); },
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return NoteClient() > 0 && Access(KalmoraScreens::ContactLogs); },
          [this] { OpenContactLogs(NoteClient()); }},
-        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
+        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(KalmoraScreens::GoalSheets); },
          [this] { OpenClientGoals(NoteClient(), NoteIncident()); }},
         {nullptr, "actAddGoals", "Add incident goal(s)", nullptr, -1,
-         [this] { return ListFocused() && Granted(10700, KALMORA_PERMISSION_ADD, -1); },
+         [this] { return ListFocused() && Granted(KalmoraScreens::GoalSheets, KALMORA_PERMISSION_ADD, -1); },
          [this] {
              const int id = RowField("INCIDENT_ID").toInt();
              if (id <= 0)
@@ -303,33 +305,33 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildClientActions()
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildVisitActions()
 {
     AddActionRows(actPublics, {
-        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
+        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Access(KalmoraScreens::Schedule); },
          [this] {
              if (NoteClient() > 0)
                  OpenSchedule(NoteClient(), 0, NoteIncident(), -1, 0);
          }},
-        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return Access(21070); },
+        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return Access(KalmoraActionRights::FindAppointments); },
          [this] {
              if (NoteClient() > 0)
                  FindAppointment(NoteClient(), -1, -1, -1, -1, false);
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
-         [this] { return NoteClient() > 0 && Access(10024); },
+         [this] { return NoteClient() > 0 && Access(KalmoraScreens::ClientAccountSummary); },
          [this] { OpenClientAccountSummary(NoteClient()); }},
-        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
+        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return Access(KalmoraActionRights::DischargeIncident); },
          [this] {
              if (NoteClient() > 0)
                  DischargeIncident(NoteClient(), ChosenIncident());
          }},
         {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
-         [this] { return Access(10011); }, [this] { ClientDetail(); },
+         [this] { return Access(KalmoraScreens::ClientRecord); }, [this] { ClientDetail(); },
          QKeySequence(), false},
         {nullptr, "actLaunchPhysiotec", "Launch Physiotec", nullptr, -1,
-         [this] { return NoteClient() > 0 && Access(20180); },
+         [this] { return NoteClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
          [this] { LaunchWibbi(NoteClient(), ChosenIncident(), cbxProvider->currentData().toInt()); }},
         {nullptr, "actICD9ToICD10", "ICD9 to ICD10 Conversion ", nullptr, -1,
-         [this] { return ChosenIncident() > 0 && Access(22900); },
+         [this] { return ChosenIncident() > 0 && Access(KalmoraActionRights::ConvertICD9ToICD10); },
          [this] {
              TKalmoraICD9ToICD10DialogForm dialog(this);
              if (dialog.Execute(ChosenIncident()))
@@ -358,7 +360,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewInitia
     SuspendMainWindow();
     TFinally resume([this] { ResumeMainWindow(); });
     InitColumns(L::Documentation, L::ListFunc);
-    colQuantity->SetVisible(Access(21800));
+    colQuantity->SetVisible(Access(KalmoraActionRights::SeeAmounts));
     TKalmoraClientHeader client;
     const bool read = client.Read(*this, Context("ClientID"));
     client.Assign(FClientName, FContactType);
@@ -429,7 +431,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::IncidentChanged()
         KalmoraGlobalResources->HideMessage();
     const int incident = cbxIncident->currentData().toInt();
     if (Context("ProviderID") <= 0) {
-        std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+        std::unique_ptr<TDataSet> detail(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                    {QStringLiteral("IncidentID")}, {incident}));
         if (detail && !detail->IsEmpty()) {
             const int provider = detail->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
@@ -525,7 +527,7 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the activities and goals?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
     return true;
 }
 
@@ -535,7 +537,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::RestoreNotes()
     if (ids.isEmpty() || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to restore the progress note(s)?")))
         return;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
     ClearSelections();
     ClearSearchResults();
     Reload();
@@ -605,7 +607,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::TransferNotes(int AIncident
 {
     if (!CheckDataIntegrity() || AIncidentID <= 0 || Selections()->Count() == 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"),
              {AIncidentID, Selections()->CommaText()});
     ClearSelections();
     Reload();

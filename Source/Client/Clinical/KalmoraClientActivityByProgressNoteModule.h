@@ -6,6 +6,7 @@
 
 #include "Records/KalmoraOptionListModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -123,7 +124,7 @@ class TKalmoraClientActivityByProgressNoteModule : public TKalmoraListModule
     Q_PROPERTY(QString Status MEMBER FStatus)
 public:
     explicit TKalmoraClientActivityByProgressNoteModule(QObject *AOwner = nullptr);
-    static int ID() { return 10015; }
+    static int ID() { return KalmoraScreens::ClientNotes; }
     static QString ModuleName() { return QStringLiteral("M_0_I"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Activities by Progress Note"); }

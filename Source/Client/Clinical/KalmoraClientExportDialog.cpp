@@ -6,6 +6,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -111,7 +112,7 @@ void TKalmoraClientExportDialogModuleForm::btnExportClick()
                              QString());
         return;
     }
-    std::unique_ptr<TDataSet> clients(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CLIENT_EXPORT"), {}, {}));
+    std::unique_ptr<TDataSet> clients(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CLIENT_EXPORT"), {}, {}));
     if (!clients)
         return;
     if (clients->IsEmpty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLabel;
 class TKComboBox;
@@ -47,7 +48,7 @@ class TKalmoraCustomDocumentDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40020; }
+    static int ID() { return KalmoraScreens::CustomizeDocumentationSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_5"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static int GroupID() { return 4; }

@@ -11,6 +11,8 @@
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -19,8 +21,8 @@ namespace KalmoraCustomDocumentListsLocal {
 
 using K = TKalmoraCodeColumnKind;
 
-constexpr int DesignModule = 10032;
-const char *const Documentation = "SERVICE_DOCUMENTATION";
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
+const char *const Documentation = KalmoraServiceNames::Documentation;
 
 const TKalmoraCodeTableColumn IDColumn{"ID", "#", K::ReadOnly};
 const TKalmoraCodeTableColumn DescriptionColumn{"DESCRIPTION", "Description", K::Text, 128};
@@ -229,7 +231,7 @@ TKalmoraDocumentNameListModuleForm::TKalmoraDocumentNameListModuleForm(QObject *
 void TKalmoraDocumentNameListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("DOCTYPE_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("StorageTypes"))));
 }
 
 // ---- sections --------------------------------------------------------------------
@@ -362,7 +364,7 @@ bool TKalmoraFieldListModuleForm::Search(int ASearchBy, const QString &AFunc, co
     module->SetContexts(QStringLiteral("SearchBy"), ASearchBy);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     TKalmoraListModuleForm::ClearSearchResults();
-    for (const QString &id : VarToLines(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), AFunc, {AText, OrderBy()})))
+    for (const QString &id : VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), AFunc, {AText, OrderBy()})))
         SearchResults()->Add(id.trimmed());
     return SearchFirst();
 }

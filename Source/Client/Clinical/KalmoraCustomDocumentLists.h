@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Practice/KalmoraCodeTableLists.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <initializer_list>
 #include <utility>
@@ -101,7 +102,7 @@ private:
 #define KALMORA_DESIGN_LIST_MODULE_BODY(Name, ModuleNameText, Index, CaptionText, Unit)                               \
 public:                                                                                                                \
     explicit Name##Module(QObject *AOwner = nullptr) : TKalmoraListModule(AOwner) { FUnitName = QStringLiteral(Unit); } \
-    static int ID() { return 10032; }                                                                                  \
+    static int ID() { return KalmoraScreens::DocumentNames; }                                                                                  \
     static int GroupID() { return 5; }                                                                                 \
     static int GroupIndex() { return Index; }                                                                          \
     static QString ModuleName() { return QStringLiteral(ModuleNameText); }                                             \
@@ -140,7 +141,7 @@ public:
     {
         FUnitName = QStringLiteral("field(s)");
     }
-    static int ID() { return 10032; }
+    static int ID() { return KalmoraScreens::DocumentNames; }
     static int GroupID() { return 5; }
     static int GroupIndex() { return 4; }
     static QString ModuleName() { return QStringLiteral("M_3_2"); }

@@ -22,6 +22,8 @@
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraScale.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -32,12 +34,12 @@
 
 namespace KalmoraCustomizedDocumentModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 // What marks the body's values as changed among the screen's data sets.
 const QString FieldsSet = QStringLiteral("CustomDocument.Fields");
-constexpr int ModuleID = 10017;
-constexpr int OtherProvidersRight = 21503;
-constexpr int PrintRight = 32170;
+constexpr int ModuleID = KalmoraScreens::DocumentEditor;
+constexpr int OtherProvidersRight = KalmoraActionRights::OtherProvidersDocuments;
+constexpr int PrintRight = KalmoraScreens::DocumentsReport;
 constexpr int MicImage = 114;
 constexpr int TranscriptsImage = 113;
 constexpr int RichTextWidth = 856;

@@ -16,6 +16,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +25,7 @@
 
 namespace KalmoraDischargeSummaryModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString CannedSet = QStringLiteral("Document.Canned");
 const QString SummarySet = QStringLiteral("Document.DischargeSummary");
 const QString ShortTermSet = QStringLiteral("Document.ShortTermGoal");
@@ -205,7 +206,7 @@ void TKalmoraDischargeSummaryModuleForm::KCustomModuleFormViewInitialize(QObject
     if (!OpenRecord(QStringLiteral("CANNED_DOCUMENT"), CannedSet, dsCannedDocument))
         return;
     cbxDischargeReason->SetItems(VarToLines(
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
     if (!OpenRecord(QStringLiteral("DISCHARGE_SUMMARY"), SummarySet, dsDischargeSummary))
         return;
     OpenGoals(0, ShortTermSet, dsShortTermGoal);
@@ -269,7 +270,7 @@ void TKalmoraDischargeSummaryModuleForm::DischargeIncident()
     if (DocumentID() <= 0)
         return;
     const int client =
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DischargeIncidentByDocument"), {DocumentID()}));
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DischargeIncidentByDocument"), {DocumentID()}));
     if (client > 0 && KalmoraGlobalResources)
         KalmoraGlobalResources->OutsideServices().UpdateWiredClient(client, -1);
 }

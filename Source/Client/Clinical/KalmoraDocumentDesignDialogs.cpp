@@ -20,6 +20,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,8 +36,8 @@
 
 namespace KalmoraDocumentDesignDialogsLocal {
 
-constexpr int DesignModule = 10032;
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+constexpr int DesignModule = KalmoraScreens::DocumentNames;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 
 const TKalmoraDesignLinks DocumentSections{
     "DOCUMENT_SECTIONS", "DocumentNameID", "SEQ_DOCUMENT_SECTION", "DOCUMENTNAME_ID", "SECTION", "SECTION_ID",
@@ -217,7 +219,7 @@ void TKalmoraDesignLinkDialogForm::FillLists()
     for (int i = 0; i < FLinks.Lists.size(); ++i) {
         QListWidget *list = lstAvailable[i];
         list->clear();
-        const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QLatin1String(FLinks.Lists[i].Lookup),
+        const QString text = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QLatin1String(FLinks.Lists[i].Lookup),
                                                {FOwnerID}));
         for (const QString &line : VarToLines(text)) {
             const int at = line.lastIndexOf(QLatin1Char('='));
@@ -244,7 +246,7 @@ void TKalmoraDesignLinkDialogForm::AddItem(int AIndex)
     const TKalmoraDesignItemList &l = FLinks.Lists[AIndex];
     const int id = item->data(Qt::UserRole).toInt();
     const auto next = [this](const char *ASequence) {
-        return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                  {QLatin1String(ASequence), 1}));
     };
     grdLinks->ApplyChanges();
@@ -664,7 +666,7 @@ void TKalmoraTableFieldDialgForm::NewRow()
 {
     if (!Editable())
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_TABLEROW"), 1}));
     AddRowLine(QString(), id);
     grdTable->SetCurrentRow(grdTable->RowCount() - 1);
@@ -711,7 +713,7 @@ void TKalmoraTableFieldDialgForm::Save(int ATableID, int &ALabelWidth, int &ARow
         QStringList ids;
         for (const int id : FDeleted)
             ids << QString::number(id);
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_TABLEROW"), ids.join(QLatin1Char(','))});
     }
     for (int r = 0; r < grdTable->RowCount(); ++r)
@@ -741,7 +743,7 @@ bool TKalmoraTableFieldDialgForm::Execute(int ATableID, const QString &ATableNam
     lblTitle->setText(QStringLiteral("Setup fields for table %1").arg(ATableName));
     FFilling = true;
     cmbField->clear();
-    for (const QString &line : VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TableFields"))))
+    for (const QString &line : VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("TableFields"))))
         cmbField->addItem(line.section(QLatin1Char('='), 0, -2), line.section(QLatin1Char('='), -1).toInt());
     cmbField->setCurrentIndex(-1);
     std::unique_ptr<TDataSet> columns(

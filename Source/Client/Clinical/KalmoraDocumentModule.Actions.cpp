@@ -27,6 +27,8 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -40,23 +42,23 @@
 
 namespace KalmoraDocumentModuleActions {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ModuleID = 10017;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ModuleID = KalmoraScreens::DocumentEditor;
 // The paragraph library's rights, as in the note editor.
 constexpr int EditRight = KalmoraActionRights::EditParagraphs;
 constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;
-constexpr int TransferModule = 90001;
-constexpr int TransferRight = 21600;
-constexpr int NewTreatmentModule = 20101;
-constexpr int OtherProvidersServicesRight = 23110;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int TransferRight = KalmoraActionRights::TransferDocuments;
+constexpr int NewTreatmentModule = KalmoraActionRights::QuickServicesOfDocuments;
+constexpr int OtherProvidersServicesRight = KalmoraActionRights::PostForOtherProviders;
 // The launchers' rights that need more than the right itself.
 constexpr int AlwaysRight = -1;
 constexpr int GoalsAddRight = -2;
-constexpr int GoalsRight = 10700;
-constexpr int ContactLogsRight = 10018;
-constexpr int PhysiotecRight = 20180;
-constexpr int ICDConversionRight = 22900;
-constexpr int InvoiceRight = 20020;
+constexpr int GoalsRight = KalmoraScreens::GoalSheets;
+constexpr int ContactLogsRight = KalmoraScreens::ContactLogs;
+constexpr int PhysiotecRight = KalmoraActionRights::HomeExercisePlatform;
+constexpr int ICDConversionRight = KalmoraActionRights::ConvertICD9ToICD10;
+constexpr int InvoiceRight = KalmoraActionRights::ClientInvoicing;
 
 using KalmoraClinicalControls::WarnAt;
 
@@ -298,25 +300,25 @@ void TKalmoraDocumentModuleForm::BuildLauncherActions()
         void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
     };
     static const TRow rows[] = {
-        {"actPrintStatement", "Print client statement", 21, 0, 31010, false, true,
+        {"actPrintStatement", "Print client statement", 21, 0, KalmoraScreens::AccountStatementsReport, false, true,
          [](TForm *F, int C, int I) { F->PrintAccountStatements(QString(), QString::number(C), I, C); }},
-        {"actPrintLabel", "Print client label", 7, 0, 33010, false, false,
+        {"actPrintLabel", "Print client label", 7, 0, KalmoraScreens::ClientLabelsReport, false, false,
          [](TForm *F, int C, int) { F->PrintContactLabel(C, -1); }},
         {"actSepBilling", "-", 0, 0, 0, false, false, nullptr},
-        {"actProduceInvoice", "Produce invoice", 16, Qt::Key_F11, 20020, false, true,
+        {"actProduceInvoice", "Produce invoice", 16, Qt::Key_F11, KalmoraActionRights::ClientInvoicing, false, true,
          [](TForm *F, int, int I) { F->ProduceIncidentInvoice(I, QString()); }},
-        {"actMakePayment", "Make payment", 17, Qt::Key_F12, 20030, false, true,
+        {"actMakePayment", "Make payment", 17, Qt::Key_F12, KalmoraActionRights::Payments, false, true,
          [](TForm *F, int C, int I) { F->ProduceIncidentPayment(C, true, I, nullptr); }},
         {"actSepLaunchers", "-", 0, 0, 0, false, false, nullptr},
-        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, 10013, false, true,
+        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, KalmoraScreens::ClientServices, false, true,
          [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
-        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, 10012, false, true,
+        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, KalmoraScreens::ClientInvoices, false, true,
          [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
-        {"actActivityByPayment", "Activity by payment", 69, 0, 10025, false, true,
+        {"actActivityByPayment", "Activity by payment", 69, 0, KalmoraScreens::ClientPayments, false, true,
          [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
-        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, 10014, true, true,
+        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, KalmoraScreens::ClientDocuments, true, true,
          [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I > 0 ? I : 0); }},
-        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, 10015, true, true,
+        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, KalmoraScreens::ClientNotes, true, true,
          [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
         {"actContactLogs", "Client contact logs", 45, 0, ContactLogsRight, false, false,
          [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
@@ -328,12 +330,12 @@ void TKalmoraDocumentModuleForm::BuildLauncherActions()
         {"actICD9ToICD10", "ICD9 to ICD10 conversion", 90, 0, ICDConversionRight, false, true,
          [](TForm *F, int, int I) { F->ConvertICD9ToICD10(I); }},
         {"actSepSchedule", "-", 0, 0, 0, false, false, nullptr},
-        {"actClientSchedule", "Client schedule", 28, 0, 10030, false, true,
+        {"actClientSchedule", "Client schedule", 28, 0, KalmoraScreens::Schedule, false, true,
          [](TForm *F, int C, int I) {
              if (C > 0)
                  F->OpenSchedule(C, 0, I, -1, 0);
          }},
-        {"actSearchAppointments", "Search client appointments", 15, 0, 21070, false, true,
+        {"actSearchAppointments", "Search client appointments", 15, 0, KalmoraActionRights::FindAppointments, false, true,
          [](TForm *F, int C, int) {
              if (C > 0)
                  F->FindAppointment(C, -1, 0, -1, -1, true);
@@ -486,7 +488,7 @@ TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
     using namespace KalmoraDocumentModuleActions;
     return KalmoraClinicalControls::RebuildTransferActions(
         this, actTransfer,
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientActiveIncidents"),
                  {ClientID(), QStringLiteral("Y"), -1, FormatSettings().ShortDateFormat}),
         [this] { return DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferDocument(AIncidentID); });
@@ -500,7 +502,7 @@ void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)
         return;
     if (AIncidentID <= 0 || DocumentID() <= 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});
     if (Module())
         Module()->Update();
 }

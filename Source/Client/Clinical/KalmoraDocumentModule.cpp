@@ -26,6 +26,8 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -48,20 +50,20 @@
 namespace KalmoraDocumentModuleLocal {
 
 const QString DocumentSet = QStringLiteral("Document.Base");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ModuleID = 10017;
-constexpr int SignedChoiceRight = 22601;
-constexpr int SignForAnyRight = 21501;
-constexpr int OtherProvidersRight = 21503;
-constexpr int PortalRight = 22012;
-constexpr int PrintRight = 32170;
-constexpr int TransferRight = 21600;
-constexpr int DocumentationSettings = 40020;
-constexpr int NewTreatmentModule = 20101;
-constexpr int DocumentsRight = 10014;
-constexpr int BodyMapRight = 10034;
-constexpr int PhysiotecRight = 20180;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ModuleID = KalmoraScreens::DocumentEditor;
+constexpr int SignedChoiceRight = KalmoraActionRights::SignDocuments;
+constexpr int SignForAnyRight = KalmoraActionRights::SignDocumentsForOthers;
+constexpr int OtherProvidersRight = KalmoraActionRights::OtherProvidersDocuments;
+constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
+constexpr int PrintRight = KalmoraScreens::DocumentsReport;
+constexpr int TransferRight = KalmoraActionRights::TransferDocuments;
+constexpr int DocumentationSettings = KalmoraScreens::CustomizeDocumentationSettings;
+constexpr int NewTreatmentModule = KalmoraActionRights::QuickServicesOfDocuments;
+constexpr int DocumentsRight = KalmoraScreens::ClientDocuments;
+constexpr int BodyMapRight = KalmoraScreens::DocumentBodyMap;
+constexpr int PhysiotecRight = KalmoraActionRights::HomeExercisePlatform;
 // The attestation's "Yes && Print".
 constexpr int YesAndPrint = 100;
 const QString Signed = QStringLiteral("C");

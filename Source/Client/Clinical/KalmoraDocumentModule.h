@@ -8,6 +8,7 @@
 
 #include "Seams.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 #include <functional>
@@ -214,7 +215,7 @@ class TKalmoraDocumentModule : public TKalmoraEmbeddedModule
 public:
     using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
     // One set of rights covers every document editor.
-    static int ID() { return 10017; }
+    static int ID() { return KalmoraScreens::DocumentEditor; }
     static int LargeImageIndex() { return 20; }
 
     int FDocumentID = -1;

@@ -16,6 +16,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -25,7 +26,7 @@
 
 namespace KalmoraEvaluationModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString ShortTermSet = QStringLiteral("Document.ShortTermGoal");
 const QString LongTermSet = QStringLiteral("Document.LongTermGoal");
 const char *const YesNo = "Yes=Y|No=N";
@@ -322,7 +323,7 @@ TKDBGrid *TKalmoraEvaluationModuleForm::GoalGrid(const char *AName, TDataSource 
     grid->OnDefaultValue = [this, AKind](QObject *, const QString &AField, QString &AValue) {
         const QString field = AField.toUpper();
         if (field == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_DOCUMENT_GOAL"), 1}));
         else if (field == QLatin1String("DOCUMENT_ID"))
             AValue = QString::number(DocumentID());

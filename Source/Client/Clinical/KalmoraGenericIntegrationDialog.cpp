@@ -9,6 +9,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,7 +71,7 @@ bool TKalmoraGenericIntegrationDialogForm::Execute(int ClientID, int &IncidentID
     {
         FMuted = true;
         const TFinally unmute([this] { FMuted = false; });
-        std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+        std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {ClientID}));
         if (!active)
             return false;
@@ -79,7 +80,7 @@ bool TKalmoraGenericIntegrationDialogForm::Execute(int ClientID, int &IncidentID
                 IncidentID = active->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
             lblTitle->setText(QStringLiteral("Document for %1").arg(active->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString()));
         }
-        KalmoraFillMarkedCombo(cbxIncidents, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+        KalmoraFillMarkedCombo(cbxIncidents, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientIncidents"),
                                                       {ClientID, -1, -1, FormatSettings().ShortDateFormat}));
         cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentID));
         LoadPayors();
@@ -96,7 +97,7 @@ void TKalmoraGenericIntegrationDialogForm::LoadPayors()
 {
     const int incident = KalmoraComboData(cbxIncidents);
     FillIntegrationPayors(cbxPayors, cbxSeconaryPayors,
-                          incident > 0 ? VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentBillingParty"),
+                          incident > 0 ? VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("IncidentBillingParty"),
                                                              {incident, QStringLiteral("N"), QStringLiteral("Y")}))
                                        : QStringList());
 }

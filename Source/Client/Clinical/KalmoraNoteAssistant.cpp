@@ -11,6 +11,7 @@
 #include "KalmoraHTTPS.h"
 #include "KalmoraUtils.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,7 +43,7 @@ TKalmoraNoteAssistant::TKalmoraNoteAssistant(TKalmoraCustomResources &AResources
 
 QString TKalmoraNoteAssistant::APIKey()
 {
-    std::unique_ptr<TDataSet> settings(FResources.OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WEB_SETTINGS"),
+    std::unique_ptr<TDataSet> settings(FResources.OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WEB_SETTINGS"),
                                                             QStringList(), QVariantList()));
     if (!settings || !settings->Active() || settings->IsEmpty())
         return QString();
@@ -52,7 +53,7 @@ QString TKalmoraNoteAssistant::APIKey()
 
 QString TKalmoraNoteAssistant::BaseUrl()
 {
-    const QVariant text = FResources.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ConnectorSettings"), {});
+    const QVariant text = FResources.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ConnectorSettings"), {});
     return TKalmoraConnectorSettings::FromText(VarToStr(text)).ScrivoUrl;
 }
 
@@ -174,7 +175,7 @@ bool TKalmoraNoteAssistant::ShowTranscripts(TTarget ATarget, int AID)
 {
     const bool document = ATarget == Document;
     std::unique_ptr<TDataSet> ds(FResources.OpenQuery(
-        QStringLiteral("SERVICE_DOCUMENTATION"),
+        QLatin1String(KalmoraServiceNames::Documentation),
         document ? QStringLiteral("DOCUMENT_TRANSCRIPTS") : QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
         {document ? QStringLiteral("DocumentID") : QStringLiteral("ProgressNoteID")}, {AID}));
     if (!ds || !ds->Active() || ds->IsEmpty())

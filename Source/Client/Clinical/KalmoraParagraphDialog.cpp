@@ -11,6 +11,7 @@
 #include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,7 +32,7 @@
 #include <memory>
 
 namespace KalmoraParagraphDialogLocal {
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 } // namespace KalmoraParagraphDialogLocal
 
 TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidget *AParent)
@@ -172,7 +173,7 @@ void TKalmoraParagraphDialogForm::BuildFees(QVBoxLayout *ABody)
     ABody->addWidget(lblFees);
     ABody->addWidget(pnlFees);
     connect(btnAddFee, &QToolButton::clicked, this, [this] {
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_PARAGRAPHFEE"), 1}));
         AddFeeRow(id, 0, 1, QString());
         grdFees->setCurrentCell(grdFees->rowCount() - 1, 0);
@@ -225,7 +226,7 @@ void TKalmoraParagraphDialogForm::FeeChosen(int ARow)
     auto *fee = qobject_cast<QComboBox *>(grdFees->cellWidget(ARow, 0));
     const int id = fee ? fee->currentData().toInt() : 0;
     QString description;
-    std::unique_ptr<TDataSet> detail(id > 0 ? OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+    std::unique_ptr<TDataSet> detail(id > 0 ? OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("FEE_DETAIL"),
                                                         {QStringLiteral("FeeID")}, {id})
                                             : nullptr);
     if (detail && !detail->IsEmpty())
@@ -366,7 +367,7 @@ void TKalmoraParagraphDialogForm::LoadCategories(int ACategoryID)
 {
     using namespace KalmoraParagraphDialogLocal;
     const QStringList categories =
-        VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ParagraphCategory"), {UserProviderID()}));
+        VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ParagraphCategory"), {UserProviderID()}));
     cbxCategory->SetItems(categories);
     if (categories.isEmpty()) {
         rbNewCategory->setChecked(true);

@@ -6,6 +6,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -20,7 +21,7 @@
 
 namespace KalmoraParagraphTreeLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 constexpr int IDRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
 constexpr int TextRole = Qt::UserRole + 2;
@@ -237,7 +238,7 @@ void TKalmoraParagraphTree::DeleteCurrent()
                                        : QStringLiteral("Are you sure you want to delete this category: %1?");
     if (!KalmoraCustomResources->ShowConfirmation(question.arg(item->text(0))))
         return;
-    FHost.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    FHost.CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                    {paragraph ? QStringLiteral("TBL_PARAGRAPH_DETAIL") : QStringLiteral("TBL_PARAGRAPH_CATEGORY"),
                     RowID(item)});
     Reload();

@@ -26,6 +26,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,12 +42,12 @@ namespace KalmoraPendingDocumentListModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPendingDocumentListModule> Registrar;
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Storage = QStringLiteral("SERVICE_STORAGE");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Storage = QLatin1String(KalmoraServiceNames::Storage);
 const QString StampFormat = QStringLiteral("yyyyMMddHHmmsszzz");
 // The right to attach a form to a client's record.
-constexpr int ImportRight = 23180;
+constexpr int ImportRight = KalmoraActionRights::ImportPendingForms;
 
 // The form's PDF as stored (packed); empty when it has none.
 QByteArray StoredForm(TDataSet *AStorage)
@@ -382,7 +384,7 @@ void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
             cbxIncidents, CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
                                    {AClientID, -1, -1, FormatSettings().ShortDateFormat}));
     }
-    std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+    std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {AClientID}));
     if (!active || active->IsEmpty())
         return;
@@ -398,7 +400,7 @@ void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
 
 void TKalmoraImportFormDialogForm::ChooseIncident(int AIncidentID)
 {
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                  {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (incident && !incident->IsEmpty())
         SetProvider(incident->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger());

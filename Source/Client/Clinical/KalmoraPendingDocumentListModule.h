@@ -7,6 +7,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <memory>
@@ -30,7 +31,7 @@ class TKalmoraPendingDocumentListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraPendingDocumentListModule(QObject *AOwner = nullptr);
-    static int ID() { return 50030; }
+    static int ID() { return KalmoraScreens::PendingForms; }
     static QString ModuleName() { return QStringLiteral("M_A_B"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Pending Form(s)"); }

@@ -13,6 +13,8 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,9 +23,9 @@
 
 namespace KalmoraPendingTasksModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ProgressNoteModuleID = 10016;
-constexpr int DocumentModuleID = 10017;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ProgressNoteModuleID = KalmoraScreens::NoteEditor;
+constexpr int DocumentModuleID = KalmoraScreens::DocumentEditor;
 // The kind pictures' first index in the status pictures: standard document,
 // customized document, progress note, note to add, client form.
 constexpr int FirstKindImage = 60;
@@ -295,7 +297,7 @@ void TKalmoraPendingTasksModuleForm::ViewForm(int AStorageID)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TFinally restore([] { QApplication::restoreOverrideCursor(); });
-        std::unique_ptr<TDataSet> stored(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+        std::unique_ptr<TDataSet> stored(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                    {QStringLiteral("StorageID")}, {AStorageID}));
         TField *content = stored && !stored->IsEmpty() ? stored->FindField(QStringLiteral("STORAGE_CONTENT")) : nullptr;
         if (!content || content->AsBytes().isEmpty())

@@ -6,6 +6,7 @@
 
 #include "Seams.h"
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QWidget;
 class TKDBDateColumn;
@@ -72,7 +73,7 @@ class TKalmoraPendingTasksModule : public TKalmoraListModule
     Q_OBJECT
 public:
     using TKalmoraListModule::TKalmoraListModule;
-    static int ID() { return 90012; }
+    static int ID() { return KalmoraActionRights::PendingTasks; }
     static QString ModuleName() { return QStringLiteral("M_A_A"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Pending Task(s)"); }

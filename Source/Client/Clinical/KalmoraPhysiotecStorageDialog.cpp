@@ -18,6 +18,7 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,7 +28,7 @@
 
 namespace KalmoraPhysiotecStorageDialogLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // What a practice without the platform set up for the office reads.
 const QString NotSetUp = QStringLiteral(
@@ -110,7 +111,7 @@ bool TKalmoraPhysiotecStorageDialogForm::OpenIncident(int AIncidentID, int ADocu
     if (ADocumentID > 0 && !document->IsEmpty())
         FIncidentID = VarToInt(document->FieldByName(QStringLiteral("INCIDENT_ID"))->Value());
     if (FIncidentID < 1) {
-        std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+        std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {FContactID}));
         if (!active)
             return false;
@@ -122,7 +123,7 @@ bool TKalmoraPhysiotecStorageDialogForm::OpenIncident(int AIncidentID, int ADocu
         }
     }
     btnReImport->setEnabled(Granted(DocumentEditing, 2, -1));
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                  {QStringLiteral("IncidentID")}, {FIncidentID}));
     if (!incident)
         return false;

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "RichTextConvert.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>
@@ -11,7 +12,7 @@
 namespace KalmoraProgressNoteExportDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraProgressNoteExportModule> Registrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Title = QStringLiteral("Export Progress Note(s)");
 // The plain text of a section's RTF (empty when it cannot be read).
 QString RtfText(const QString &ARtf)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Clinical/KalmoraClientExportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TDataSet;
 
@@ -31,7 +32,7 @@ class TKalmoraProgressNoteExportModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_C_F"); }
-    static int ID() { return 90009; }
+    static int ID() { return KalmoraActionRights::ProgressNoteExport; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Export Progress Note(s)..."); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraProgressNoteExportDialogModuleForm>(); }

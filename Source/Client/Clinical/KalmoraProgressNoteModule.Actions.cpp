@@ -29,6 +29,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,16 +44,16 @@
 namespace KalmoraProgressNoteModuleActions {
 
 const QString NoteSet = QStringLiteral("PROGRESSNOTE");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ModuleID = 10016;
-constexpr int BodyMapRight = 10029;
-constexpr int QuickServiceModule = 20100;
-constexpr int OtherProvidersServicesRight = 23110;
-constexpr int OtherProvidersNotesRight = 21502;
-constexpr int TransferRight = 21200;
-constexpr int TransferModule = 90001;
-constexpr int PortalRight = 22012;
-constexpr int PrintRight = 30181;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
+constexpr int BodyMapRight = KalmoraScreens::ProgressNoteBodyMap;
+constexpr int QuickServiceModule = KalmoraActionRights::QuickServicesOfProgressNotes;
+constexpr int OtherProvidersServicesRight = KalmoraActionRights::PostForOtherProviders;
+constexpr int OtherProvidersNotesRight = KalmoraActionRights::OtherProvidersNotes;
+constexpr int TransferRight = KalmoraActionRights::TransferProgressNotes;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
+constexpr int PrintRight = KalmoraScreens::ProgressNoteReport;
 constexpr int RecentExcerptLength = 64;
 const char SectionLetters[] = "SOAP";
 
@@ -155,51 +157,51 @@ void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
 {
     using TForm = TKalmoraProgressNoteModuleForm;
     static const TShortcutRow rows[] = {
-        {"actActivityByService", "Activity by Service", Qt::Key_F5, 10013, true, false, false,
+        {"actActivityByService", "Activity by Service", Qt::Key_F5, KalmoraScreens::ClientServices, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
-        {"actActivityByInvoice", "Activity by Invoice", Qt::Key_F6, 10012, true, false, false,
+        {"actActivityByInvoice", "Activity by Invoice", Qt::Key_F6, KalmoraScreens::ClientInvoices, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
-        {"actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015, true, false, false,
+        {"actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, KalmoraScreens::ClientNotes, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
-        {"actActivityByDocument", "Activity by document", Qt::Key_F8, 10014, true, false, false,
+        {"actActivityByDocument", "Activity by document", Qt::Key_F8, KalmoraScreens::ClientDocuments, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I); }},
-        {"actActivityByPayment", "Activity by payment", 0, 10025, true, false, false,
+        {"actActivityByPayment", "Activity by payment", 0, KalmoraScreens::ClientPayments, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
-        {"actActivityByGoal", "Activity by goal", 0, 10700, true, false, false,
+        {"actActivityByGoal", "Activity by goal", 0, KalmoraScreens::GoalSheets, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
-        {"actContactLogs", "Client contact logs", 0, 10018, false, false, true,
+        {"actContactLogs", "Client contact logs", 0, KalmoraScreens::ContactLogs, false, false, true,
          [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
-        {"actAccountSummary", "Client account summary", 0, 10024, false, false, true,
+        {"actAccountSummary", "Client account summary", 0, KalmoraScreens::ClientAccountSummary, false, false, true,
          [](TForm *F, int C, int) { F->OpenClientAccountSummary(C); }},
-        {"actClientSchedule", "Client schedule", 0, 10030, true, false, false,
+        {"actClientSchedule", "Client schedule", 0, KalmoraScreens::Schedule, true, false, false,
          [](TForm *F, int C, int I) {
              if (C > 0)
                  F->OpenSchedule(C, 0, I, -1, 0);
          }},
-        {"actSearchAppointments", "Search client appointments", 0, 21070, true, true, false,
+        {"actSearchAppointments", "Search client appointments", 0, KalmoraActionRights::FindAppointments, true, true, false,
          [](TForm *F, int C, int) {
              if (C > 0)
                  F->FindAppointment(C, -1, 0, -1, -1, true);
          }},
-        {"actPrintLabel", "Print client label", 0, 33010, false, true, false,
+        {"actPrintLabel", "Print client label", 0, KalmoraScreens::ClientLabelsReport, false, true, false,
          [](TForm *F, int C, int) { F->PrintContactLabel(C, -1); }},
-        {"actPrintAccountStatements", "Print Account Statements", 0, 31010, false, true, false,
+        {"actPrintAccountStatements", "Print Account Statements", 0, KalmoraScreens::AccountStatementsReport, false, true, false,
          [](TForm *F, int C, int I) { F->PrintAccountStatements(QString(), QString::number(C), I, -1); }},
-        {"actPrintClientStatements", "Print Client Statements", 0, 31015, false, true, false,
+        {"actPrintClientStatements", "Print Client Statements", 0, KalmoraScreens::ClientStatementsReport, false, true, false,
          [](TForm *F, int C, int I) { F->PrintClientStatements(QString::number(C), I, -1); }},
-        {"actProduceInvoice", "Produce invoice", Qt::Key_F11, 20020, true, true, false,
+        {"actProduceInvoice", "Produce invoice", Qt::Key_F11, KalmoraActionRights::ClientInvoicing, true, true, false,
          [](TForm *F, int, int I) {
              if (F->CheckDataIntegrity())
                  F->ProduceIncidentInvoice(I, QString());
          }},
-        {"actMakePayment", "Make payment", Qt::Key_F12, 20030, true, true, false,
+        {"actMakePayment", "Make payment", Qt::Key_F12, KalmoraActionRights::Payments, true, true, false,
          [](TForm *F, int C, int I) { F->ProduceIncidentPayment(C, true, I, nullptr); }},
-        {"actSendMessages", "Send messages", 0, 22014, true, true, false,
+        {"actSendMessages", "Send messages", 0, KalmoraActionRights::SendMessages, true, true, false,
          [](TForm *, int C, int I) {
              if (C > 0 && KalmoraGlobalResources)
                  KalmoraGlobalResources->OutsideServices().WiredClientMessaging(C, I, 0, QString(), false);
          }},
-        {"actLaunchPhysiotec", "Launch Physiotec", 0, 20180, true, false, true,
+        {"actLaunchPhysiotec", "Launch Physiotec", 0, KalmoraActionRights::HomeExercisePlatform, true, false, true,
          [](TForm *F, int C, int I) { F->LaunchExercises(C, I); }},
         {"actGoals", "Goals", 0, 0, false, true, false, [](TForm *F, int, int I) { F->AddIncidentGoals(I); }},
         {"actIncidentMeasure", "Incident Measure", 0, -1, false, true, false,
@@ -237,9 +239,9 @@ bool TKalmoraProgressNoteModuleForm::ShortcutAllowed(int ARight, bool ANeedsClie
     if (ARight < 0)
         return true;
     if (ARight == 0)
-        return Granted(10700, KALMORA_PERMISSION_ADD);
+        return Granted(KalmoraScreens::GoalSheets, KALMORA_PERMISSION_ADD);
     // Either of the two invoicing rights produces an invoice.
-    return Granted(ARight, KALMORA_PERMISSION_ACCESS) || (ARight == 20020 && Granted(20021, KALMORA_PERMISSION_ACCESS));
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS) || (ARight == KalmoraActionRights::ClientInvoicing && Granted(KalmoraActionRights::PayorInvoicing, KALMORA_PERMISSION_ACCESS));
 }
 
 void TKalmoraProgressNoteModuleForm::LaunchExercises(int AClientID, int AIncidentID)
@@ -457,7 +459,7 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
     using namespace KalmoraProgressNoteModuleActions;
     KalmoraClinicalControls::RebuildTransferActions(
         this, FTransferActions,
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientActiveIncidents"),
                  {ClientID(), QStringLiteral("N"), -1, FormatSettings().ShortDateFormat}),
         [this] { return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
         [this](int AIncidentID) { TransferTo(AIncidentID); });
@@ -483,7 +485,7 @@ void TKalmoraProgressNoteModuleForm::TransferTo(int AIncidentID)
     }
     if (AIncidentID <= 0 || ProgressNoteID() <= 0)
         return;
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"), {AIncidentID, ProgressNoteID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TransferProgressNote"), {AIncidentID, ProgressNoteID()});
     if (Module())
         Module()->Refresh();
 }

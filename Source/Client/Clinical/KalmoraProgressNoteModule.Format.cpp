@@ -7,6 +7,7 @@
 
 #include "Finally.h"
 #include "KalmoraClasses.User.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -23,7 +24,7 @@
 
 namespace KalmoraProgressNoteModuleFormat {
 
-constexpr int ModuleID = 10016;
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
 
 struct TColorChoice
 {

@@ -12,6 +12,8 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,8 +25,8 @@
 
 namespace KalmoraProgressNoteParagraphs {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ModuleID = 10016;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
 constexpr int EditRight = KalmoraActionRights::EditParagraphs;
 constexpr int DeleteRight = KalmoraActionRights::DeleteParagraphs;
 

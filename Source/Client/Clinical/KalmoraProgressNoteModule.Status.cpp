@@ -16,6 +16,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "FieldValue.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDate>
@@ -23,10 +25,10 @@
 
 namespace KalmoraProgressNoteModuleStatus {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString CompleteTitle = QStringLiteral("Complete daily note...");
-constexpr int SignedChoiceRight = 22600;
-constexpr int SignForAnyRight = 21500;
+constexpr int SignedChoiceRight = KalmoraActionRights::SignProgressNotes;
+constexpr int SignForAnyRight = KalmoraActionRights::SignNotesForOthers;
 // The attestation's "Yes && Print".
 constexpr int YesAndPrint = 100;
 

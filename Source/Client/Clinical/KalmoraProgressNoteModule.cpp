@@ -22,6 +22,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -38,14 +40,14 @@
 namespace KalmoraProgressNoteModuleLocal {
 
 const QString NoteSet = QStringLiteral("PROGRESSNOTE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-constexpr int ModuleID = 10016;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+constexpr int ModuleID = KalmoraScreens::NoteEditor;
 constexpr int UnlockRight = KalmoraActionRights::UnlockProgressNotes;
-constexpr int OtherProvidersRight = 21502;
-constexpr int TransferRight = 21200;
-constexpr int TransferModule = 90001;
-constexpr int DocumentationSettings = 40020;
+constexpr int OtherProvidersRight = KalmoraActionRights::OtherProvidersNotes;
+constexpr int TransferRight = KalmoraActionRights::TransferProgressNotes;
+constexpr int TransferModule = KalmoraActionRights::TransferNotesAndDocuments;
+constexpr int DocumentationSettings = KalmoraScreens::CustomizeDocumentationSettings;
 constexpr int MaxSectionLength = 10000;
 // Section captions of a locked or completed note.
 const QColor LockedColor(191, 97, 106);
@@ -960,7 +962,7 @@ void TKalmoraProgressNoteModuleForm::DeleteNote()
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this progress note?")))
         return;
     ClearChanges();
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_PROGRESSNOTE"), ProgressNoteID()});
     if (FLockedNoteID > 0)
         UnlockProcess(KalmoraProgressNoteModuleLocal::ModuleID, FLockedNoteID);

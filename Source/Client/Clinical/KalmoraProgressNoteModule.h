@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 #include <functional>
@@ -316,7 +317,7 @@ class TKalmoraProgressNoteModule : public TKalmoraEmbeddedModule
     Q_PROPERTY(bool Chargeable MEMBER FChargeable)
 public:
     using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 10016; }
+    static int ID() { return KalmoraScreens::NoteEditor; }
     static QString ModuleName() { return QStringLiteral("M_0_J"); }
     static int LargeImageIndex() { return 19; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraProgressNoteModuleForm>(); }

@@ -16,13 +16,14 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace KalmoraStorageDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 } // namespace KalmoraStorageDialogLocal
 
 TKalmoraStorageDialogForm::TKalmoraStorageDialogForm(QObject *AOwner, QWidget *AParent)
@@ -103,7 +104,7 @@ void TKalmoraStorageDialogForm::FillLists()
 
 bool TKalmoraStorageDialogForm::IncidentProvider(int AIncidentID, int &AProviderID)
 {
-    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+    std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                  {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (!incident)
         return false;
@@ -114,7 +115,7 @@ bool TKalmoraStorageDialogForm::IncidentProvider(int AIncidentID, int &AProvider
 
 bool TKalmoraStorageDialogForm::ActiveIncident(int &AIncidentID, int &AProviderID)
 {
-    std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+    std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {FContactID}));
     if (!active)
         return false;

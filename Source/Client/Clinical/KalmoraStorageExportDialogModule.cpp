@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -29,7 +30,7 @@ TKalmoraStorageExportDialogModuleForm::TKalmoraStorageExportDialogModuleForm(QOb
 
 void TKalmoraStorageExportDialogModuleForm::ExportClient(int AClientID, const QString &AFolder)
 {
-    std::unique_ptr<TDataSet> files(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("STORAGE_EXPORT"),
+    std::unique_ptr<TDataSet> files(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("STORAGE_EXPORT"),
                                               {QStringLiteral("ClientID")}, {AClientID}));
     if (!files)
         return;
@@ -55,7 +56,7 @@ void TKalmoraStorageExportDialogModuleForm::ExportClient(int AClientID, const QS
 
 QString TKalmoraStorageExportDialogModuleForm::ExportFile(const QString &AID, bool APacked, const QString &ATarget)
 {
-    std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+    std::unique_ptr<TDataSet> storage(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                 {QStringLiteral("StorageID")}, {AID}));
     if (!storage || storage->IsEmpty())
         return QString();

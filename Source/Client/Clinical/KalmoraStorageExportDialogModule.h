@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Clinical/KalmoraClientExportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraStorageExportDialogModuleForm : public TKalmoraClientExportDialogModuleForm
 {
@@ -31,7 +32,7 @@ class TKalmoraStorageExportModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_C_E"); }
-    static int ID() { return 90008; }
+    static int ID() { return KalmoraActionRights::StorageExport; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Export Storage..."); }
     static bool MenuSeparator() { return true; }

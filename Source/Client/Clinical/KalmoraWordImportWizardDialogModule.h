@@ -6,6 +6,7 @@
 
 #include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 #include <QString>
@@ -64,7 +65,7 @@ class TKalmoraWordImportModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 21150; }
+    static int ID() { return KalmoraActionRights::ImportWordTemplate; }
     static QString ModuleName() { return QStringLiteral("M_X_5"); }
     static QString Caption() { return QStringLiteral("Import Word Template"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraWordImportWizardDialogModuleForm>(); }

@@ -11,6 +11,7 @@
 #include "LocaleFormat.h"
 #include "RichTextConvert.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@
 
 namespace KalmoraWordIntegrationLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString WarningTitle = QStringLiteral("MS Word Document");
 const QString FileNotExists = QStringLiteral("The file \"%1\" does not exist!");
 

@@ -15,6 +15,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -28,7 +29,7 @@
 namespace KalmoraWordIntegrationDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraMSWordIntegrationModule> Registrar;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 } // namespace KalmoraWordIntegrationDialogModuleLocal
 
@@ -77,7 +78,7 @@ void TKalmoraWordIntegrationDialogModuleForm::LoadView(TKCustomModule *AModule)
     const int client = AModule->GetContexts(QStringLiteral("ClientID")).toInt();
     int incident = AModule->GetContexts(QStringLiteral("IncidentID")).toInt();
     if (incident <= 0) {
-        std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+        std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {client}));
         if (!active)
             return;

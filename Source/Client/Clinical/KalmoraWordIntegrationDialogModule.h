@@ -5,6 +5,7 @@
 
 #include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLabel;
@@ -46,7 +47,7 @@ class TKalmoraMSWordIntegrationModule : public TKalmoraDialogModule
     Q_PROPERTY(int IncidentID MEMBER FIncidentID)
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 50020; }
+    static int ID() { return KalmoraScreens::WordIntegration; }
     static QString ModuleName() { return QStringLiteral("M_X_6"); }
     static QString Category() { return QStringLiteral("WORDDOCUMENTS"); }
     static QString Caption() { return QStringLiteral("Word Integration"); }

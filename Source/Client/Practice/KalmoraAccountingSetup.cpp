@@ -16,6 +16,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +31,7 @@ const TKalmoraModuleRegistrar<TKalmoraCustomAccountingDialogModule> AccountingRe
 const TKalmoraModuleRegistrar<TKalmoraLedgerAccountListModule> LedgerRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraPaymentMethodListModule> PaymentMethodRegistrar;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The settings boxes, each bound to one field of the global or the user settings.
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField, const QString &ACaption,
@@ -231,18 +233,18 @@ TKalmoraPaymentMethodListModule::TKalmoraPaymentMethodListModule(QObject *AOwner
 }
 
 TKalmoraLedgerAccountListModuleForm::TKalmoraLedgerAccountListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11080)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::LedgerAccounts)
 {
     setWindowTitle(QStringLiteral("Ledger Accounts"));
     // The listing needs its right only, rows or not.
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32070, KALMORA_PERMISSION_ACCESS, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::LedgerAccountsReport, KALMORA_PERMISSION_ACCESS, -1)); };
 }
 
 TKalmoraPaymentMethodListModuleForm::TKalmoraPaymentMethodListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11100)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::PaymentAdjustmentMethods)
 {
     setWindowTitle(QStringLiteral("Payment Methods"));
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32090, KALMORA_PERMISSION_ACCESS, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::PaymentMethodsReport, KALMORA_PERMISSION_ACCESS, -1)); };
     // A method without a ledger account is marked.
     colStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         AText = VarToInt(grdList->FieldByName(QStringLiteral("LEDGERACCOUNT_ID"), ARow)) > 0 ? QString()

@@ -8,6 +8,7 @@
 #include "Shell/KalmoraListModule.h"
 #include "Shell/KalmoraSettingsDialogs.h"
 #include "Practice/KalmoraCodeTableLists.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKComboBox;
 class TKRadioGroup;
@@ -46,7 +47,7 @@ class TKalmoraCustomAccountingDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40010; }
+    static int ID() { return KalmoraScreens::CustomizeAccountingSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_1"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Accounting..."); }
@@ -76,7 +77,7 @@ class TKalmoraLedgerAccountListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraLedgerAccountListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11080; }
+    static int ID() { return KalmoraScreens::LedgerAccounts; }
     static QString ModuleName() { return QStringLiteral("M_5_8"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Financial\\Ledger Accounts"); }
@@ -88,7 +89,7 @@ class TKalmoraPaymentMethodListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraPaymentMethodListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11100; }
+    static int ID() { return KalmoraScreens::PaymentAdjustmentMethods; }
     static QString ModuleName() { return QStringLiteral("M_5_B"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Financial\\Payment/Adjustment Methods"); }

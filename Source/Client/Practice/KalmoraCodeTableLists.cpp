@@ -12,6 +12,8 @@
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -28,7 +30,7 @@ using K = TKalmoraCodeColumnKind;
 const TKalmoraCodeTableColumn Code{"CODE", "Code", K::Text, 16};
 const TKalmoraCodeTableColumn Description{"DESCRIPTION", "Description", K::Text, 128};
 
-const char *const HK = "SERVICE_HOUSEKEEPING";
+const char *const HK = KalmoraServiceNames::Housekeeping;
 
 // Captions of the flag, print and delete actions that say "Select" for "Flag".
 QStringList SelectCaptions(const QString &ANew, const QString &AOne, const QString &AMany, const QString &APrint,
@@ -60,53 +62,53 @@ TKalmoraCodeTable ListedTable(TKalmoraCodeTable d, const char *AReport, int AID)
 // Body parts, injuries, categories, statuses, modifiers and fee types.
 void AddClinicalCodeTables(QHash<int, TKalmoraCodeTable> &t)
 {
-    TKalmoraCodeTable d = ListedTable(PlainTable("BODYPART", "List.BodyPart", "TBL_BODYPART", "SEQ_BODYPART"), "BodyParts", 32010);
+    TKalmoraCodeTable d = ListedTable(PlainTable("BODYPART", "List.BodyPart", "TBL_BODYPART", "SEQ_BODYPART"), "BodyParts", KalmoraScreens::BodyPartsReport);
     d.SearchFunc = "SearchBodyPartByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.FocusGridOnActivate = true;
     d.Captions = {"New body part", "Flag current body part", "Unflag current body part", "Flag all body parts",
                   "Unflag all body parts", "Print body parts listing", "Delete selected body part(s)"};
-    t.insert(11010, d);
+    t.insert(KalmoraScreens::BodyParts, d);
 
-    d = ListedTable(PlainTable("INJURY", "List.Injury", "TBL_INJURY", "SEQ_INJURY"), "Injuries", 32040);
+    d = ListedTable(PlainTable("INJURY", "List.Injury", "TBL_INJURY", "SEQ_INJURY"), "Injuries", KalmoraScreens::InjuriesReport);
     d.SearchFunc = "SearchInjuryByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.FocusGridOnActivate = true;
     d.Captions = {"New injury", "Flag current injury", "Unflag current injury", "Flag all injuries",
                   "Unflag all injuries", "Print injury listing", "Delete selected injury(s)"};
-    t.insert(11040, d);
+    t.insert(KalmoraScreens::Injuries, d);
 
     d = ListedTable(PlainTable("CONTACT_CATEGORY", "List.ContactCategory", "TBL_CONTACTCATEGORY", "SEQ_CONTACTCATEGORY"),
-                "ContactCategories", 32110);
+                "ContactCategories", KalmoraScreens::ContactCategoriesReport);
     d.Captions = {"Add a new contact category",      "Flag current contact category",
                   "Unflag current contact category", "Flag all contact categories",
                   "Unflag all contact categories",   "Print contact category listing",
                   "Delete selected contact category(s)"};
-    t.insert(11120, d);
+    t.insert(KalmoraScreens::ContactCategories, d);
 
     d = ListedTable(PlainTable("DISCHARGE_CATEGORY", "List.DischargeCategory", "TBL_DISCHARGECATEGORY", "SEQ_DISCHARGECATEGORY"),
-                "DischargeCategories", 32030);
+                "DischargeCategories", KalmoraScreens::DischargeCategoriesReport);
     d.Captions = {"New discharge status",          "Flag current diacharge status",  "Unflag current discharge status",
                   "Flag all discharge status",     "Unflag all discharge status",    "Print discharge status listing",
                   "Delete selected discharge status"};
-    t.insert(11030, d);
+    t.insert(KalmoraScreens::DischargeStatus, d);
 
     d = ListedTable(PlainTable("SERVICE_LOCATION", "List.ServiceLocationCategory", "TBL_SERVICELOCATION",
                       "SEQ_SERVICELOCATIONCATEGORY"),
-                "ServiceLocations", 32100);
+                "ServiceLocations", KalmoraScreens::ServiceLocationsReport);
     d.Captions = {"New service location",        "Flag current service location",  "Unflag service location",
                   "Flag all service locations",  "Unflag all service locations",   "Print service location listing",
                   "Delete selected service location(s)"};
-    t.insert(11110, d);
+    t.insert(KalmoraScreens::LocationCodes, d);
 
     d = ListedTable(PlainTable("COLLECTION_STATUS", "List.CollectionStatus", "TBL_COLLECTIONSTATUS", "SEQ_COLLECTIONSTATUS"),
-                "CollectionStatus", 32050);
+                "CollectionStatus", KalmoraScreens::CollectionStatusReport);
     d.Captions = {"New collection status",        "Flag current collection status",  "Unflag current collection status",
                   "Flag all collection status",   "Unflag all collection status",    "Print collection status listing",
                   "Delete selected collection status"};
-    t.insert(11050, d);
+    t.insert(KalmoraScreens::CollectionStatus, d);
 
-    d = ListedTable(PlainTable("MODIFIER", "List.Modifier", "TBL_MODIFIER", "SEQ_MODIFIER"), "Modifiers", 32080);
+    d = ListedTable(PlainTable("MODIFIER", "List.Modifier", "TBL_MODIFIER", "SEQ_MODIFIER"), "Modifiers", KalmoraScreens::ModifiersReport);
     d.Columns = {{"CODE", "Code", K::UpperText, 16},
                  Description,
                  {"BRING_FORWARD", "Bring Forward", K::Check},
@@ -115,7 +117,7 @@ void AddClinicalCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.Defaults = {"BRING_FORWARD=Y", "PQRS_FUNC=N", "ALLOW_FOR_FUNC=N"};
     d.Captions = {"New modifier",           "Flag current modifier",  "Unflag current modifier", "Flag all modifiers",
                   "Unflag all modifiers",   "Print modifier listing", "Delete selected modifier(s)"};
-    t.insert(11090, d);
+    t.insert(KalmoraScreens::Modifiers, d);
 
     d = PlainTable("FEE_TYPE", "List.FeeType", "TBL_FEETYPE", "SEQ_FEETYPE");
     d.Columns = {Description,
@@ -124,7 +126,7 @@ void AddClinicalCodeTables(QHash<int, TKalmoraCodeTable> &t)
                  {"SHOW_CHARGE_ICON", "Show Charge Icon", K::Check}};
     d.Defaults = {"STYLE=1", "SHOW_CHARGE_ICON=Y"};
     d.Captions = SelectCaptions("Add a new fee type", "fee type", "fee types", "", "Delete selected fee type(s)");
-    t.insert(11070, d);
+    t.insert(KalmoraScreens::FeeTypes, d);
 }
 
 // Salutations, comment categories, districts, goals, tasks, networks, storage types and holidays.
@@ -133,49 +135,49 @@ void AddContactCodeTables(QHash<int, TKalmoraCodeTable> &t)
     TKalmoraCodeTable d = PlainTable("SALUTATION", "List.Salutation", "TBL_SALUTATION", "SEQ_SALUTATION");
     d.Columns = {Description};
     d.Print = TKalmoraCodePrint::Inert;
-    t.insert(11170, d);
+    t.insert(KalmoraScreens::Salutations, d);
 
     d = PlainTable("COMMENT_CATEGORY", "List.CommentCategory", "TBL_COMMENTCATEGORY", "SEQ_COMMENTCATEGORY");
     d.Columns = {Description};
     d.Captions = SelectCaptions("Add a new contact log category", "contact log category", "contact log categories", "",
                                 "Delete selected contact log category(s)");
-    t.insert(11180, d);
+    t.insert(KalmoraScreens::ContactLogCategories, d);
 
-    d = ListedTable(PlainTable("DISTRICT", "List.Districts", "TBL_DISTRICT", "SEQ_DISTRICT"), "Districts", 32230);
+    d = ListedTable(PlainTable("DISTRICT", "List.Districts", "TBL_DISTRICT", "SEQ_DISTRICT"), "Districts", KalmoraScreens::DistrictsReport);
     d.Captions = SelectCaptions("New district", "district", "districts", "Print district list",
                                 "Delect selected district(s)");
-    t.insert(11230, d);
+    t.insert(KalmoraScreens::Areas, d);
 
-    d = ListedTable(PlainTable("GOAL", "List.Goals", "TBL_GOAL", "SEQ_GOAL"), "GoalListing", 32240);
+    d = ListedTable(PlainTable("GOAL", "List.Goals", "TBL_GOAL", "SEQ_GOAL"), "GoalListing", KalmoraScreens::GoalListingReport);
     d.Columns = {Code, {"DESCRIPTION", "Description", K::Text, 2048}, {"PROVIDERTYPE_ID", "Provider Type", K::Combo}};
     d.Captions = SelectCaptions("New goal", "goal", "goals", "Print goal list", "Delete selected goal(s)");
-    t.insert(11240, d);
+    t.insert(KalmoraScreens::Goals, d);
 
     d = ListedTable(PlainTable("FUNCTIONALITY_LEVEL", "List.FunctionalityLevels", "TBL_FUNCTIONALITYLEVEL", "FunctionalityLevel"),
-                "FunctionalityLevels", 32250);
+                "FunctionalityLevels", KalmoraScreens::FunctionalityLevelsReport);
     d.Captions = SelectCaptions("New functionality level", "functionality level", "functionality levels",
                                 "Print functionality level list", "Delete selected funcationality levels");
     d.Captions[2] = QStringLiteral("Deselect functionality level");
-    t.insert(11220, d);
+    t.insert(KalmoraScreens::FunctionalityLevels, d);
 
     d = ListedTable(PlainTable("SATISFACTION", "List.Satisfactions", "TBL_SATISFACTION", "SEQ_SATISFACTION"), "Satisfactions",
-                32260);
+                KalmoraScreens::SatisfactionsReport);
     d.Defaults = {};
     d.Captions = SelectCaptions("Add a new survey", "survey", "surveys", "Print survey list", "Delete selected survey(s)");
-    t.insert(11250, d);
+    t.insert(KalmoraScreens::Surveys, d);
 
-    d = ListedTable(PlainTable("TASK", "List.Tasks", "TBL_TASK", "SEQ_TASK"), "Tasks", 32270);
+    d = ListedTable(PlainTable("TASK", "List.Tasks", "TBL_TASK", "SEQ_TASK"), "Tasks", KalmoraScreens::TasksReport);
     d.Columns = {Description};
     d.Captions = SelectCaptions("New task", "task", "tasks", "Print task list", "Delete selected task(s)");
-    t.insert(11260, d);
+    t.insert(KalmoraScreens::Tasks, d);
 
     d = PlainTable("NETWORK", "List.Network", "TBL_NETWORK", "SEQ_NETWORK");
     d.Columns = {Description};
     d.Captions = SelectCaptions("Add a new network", "network", "networks", "", "Delete selected network(s)");
-    t.insert(11280, d);
+    t.insert(KalmoraScreens::Networks, d);
 
     d = PlainTable("STORAGE_TYPE", "List.StorageType", "TBL_DOCUMENTTYPE", "SEQ_STORAGETYPE");
-    d.Service = "SERVICE_DOCUMENTATION";
+    d.Service = KalmoraServiceNames::Documentation;
     d.Columns = {Description,
                  {"SHOW_AS", "Show as", K::Combo, 0, "Progress note=P|Document=D|None=N"},
                  {"ALL_CAN_VIEW", "All can view", K::Check}};
@@ -183,13 +185,13 @@ void AddContactCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.Captions = SelectCaptions("Add a new document type", "document type", "document types", "",
                                 "Delete selected document type(s)");
     d.CaptionsAtCreation = true;
-    t.insert(11290, d);
+    t.insert(KalmoraScreens::DocumentTypes, d);
 
     d = PlainTable("HOLIDAYS", "List.Holiday", "TBL_HOLIDAYS", "SEQ_HOLIDAY");
     d.Columns = {{"HOLIDAY_DATE", "Date", K::Date}, Description, {"PAYROLL_HOURS", "# of Hours", K::Number}};
     d.SendEditsBeforeLoad = true;
     d.Captions = SelectCaptions("Add a new holiday", "holiday", "holidays", "", "Delete selected holiday(s)");
-    t.insert(11300, d);
+    t.insert(KalmoraScreens::Holidays, d);
 }
 
 // Reference lists: CCI, waiting lists, inventory adjustments, races, codes, zones, reasons and provider types.
@@ -204,26 +206,26 @@ void AddReferenceCodeTables(QHash<int, TKalmoraCodeTable> &t)
                  {"CCI_OPTION", "Option", K::Combo, 0, "Not allowed=0|Allowed but the Modifier is required=1"},
                  {"MODIFIER", "Required Modifier", K::Combo}};
     d.Captions = SelectCaptions("New CCI", "CCI", "CCIs", "", "Delete selected CCI(s)");
-    t.insert(11400, d);
+    t.insert(KalmoraScreens::CCIEditListing, d);
 
     d = PlainTable("WAITINGLIST_TYPE", "List.WaitingListTypes", "TBL_WAITINGLIST_TYPE", "SEQ_WAITINGLIST_TYPE");
-    d.Service = "SERVICE_SCHEDULE";
+    d.Service = KalmoraServiceNames::Schedule;
     d.Columns = {Description};
     d.DeleteKey = TKalmoraCodeDeleteKey::None;
     d.Captions = SelectCaptions("New waiting list type", "waiting list type", "waiting list types", "",
                                 "Delete selected waiting list type(s)");
-    t.insert(10092, d);
+    t.insert(KalmoraScreens::WaitingListTypes, d);
 
     d = PlainTable("INVENTORY_ADJUSTMENTTYPES", "List.InventoryAdjustmentTypes", "TBL_INVENTORY_ADJUSTMENTTYPE",
               "SEQ_INVENTORYADJUSTMENTTYPE");
     d.Captions = SelectCaptions("Add a new inventory adjustment type", "inventory adjustment type",
                                 "inventory adjustment types", "", "Delete selected inventory adjustment type(s)");
-    t.insert(10900, d);
+    t.insert(KalmoraScreens::InventoryAdjustmentTypes, d);
 
     d = PlainTable("RACE", "List.Race", "TBL_RACE", "SEQ_RACE");
     d.Columns = {Description};
     d.Captions = SelectCaptions("New Race Record", "race", "races", "", "Delete selected race(s)");
-    t.insert(11610, d);
+    t.insert(KalmoraScreens::Race, d);
 
     d = PlainTable("ICD9_ICD10", "List.ICD9ICD10", "TBL_ICD9_ICD10", "SEQ_ICD");
     d.Columns = {{"ICD9", "ICD9", K::Combo},
@@ -233,34 +235,34 @@ void AddReferenceCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.FocusGridOnActivate = true;
     d.Captions = SelectCaptions("New ICD9/ICD10 conversion", "conversion record", "conversion records", "",
                                 "Delete selected conversion record(s)");
-    t.insert(11022, d);
+    t.insert(KalmoraScreens::ICD9ToICD10ConversionTable, d);
 
     d = PlainTable("ZONE", "List.Zones", "TBL_ZONE", "SEQ_ZONE");
     d.Columns = {Description};
-    t.insert(11310, d);
+    t.insert(KalmoraScreens::Zones, d);
 
     d = PlainTable("APPOINTMENT_REASON", "List.AppointmentReason", "TBL_APPOINTMENTREASON", "SEQ_APPOINTMENTREASON");
     d.Columns = {{"SHORT_DESCRIPTION", "Short Description", K::Text, 256}, {"DESCRIPTION", "Description", K::Text, 1024}};
     d.FocusGridOnActivate = true;
-    t.insert(12400, d);
+    t.insert(KalmoraScreens::CancelRebookNoShowReasons, d);
 
     d = PlainTable("INCIDENT_DESCRIPTION", "List.IncidentDescription", "TBL_INCIDENTDESCRIPTION", "SEQ_INCIDENT_DESCRITPIONS");
     d.Columns = {Description};
     d.Print = TKalmoraCodePrint::Inert;
     d.MarkOnAccept = false;
-    t.insert(11320, d);
+    t.insert(KalmoraScreens::IncidentDescriptions, d);
 
     d = PlainTable("PROVIDER_TYPE", "List.ProviderType", "TBL_PROVIDERTYPE", "SEQ_PROVIDERTYPE");
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.Captions = SelectCaptions("New provider type", "provider type", "provider types", "",
                                 "Delete selected provider type(s)");
-    t.insert(12200, d);
+    t.insert(KalmoraScreens::ProviderTypes, d);
 }
 
 // Diagnoses, divisions, ledger accounts and payment methods.
 void AddAccountCodeTables(QHash<int, TKalmoraCodeTable> &t)
 {
-    TKalmoraCodeTable d = ListedTable(PlainTable("DIAGNOSIS", "List.Diagnosis", "TBL_DIAGNOSIS", "SEQ_DIAGNOSIS"), "DiagnosticCodes", 32020);
+    TKalmoraCodeTable d = ListedTable(PlainTable("DIAGNOSIS", "List.Diagnosis", "TBL_DIAGNOSIS", "SEQ_DIAGNOSIS"), "DiagnosticCodes", KalmoraScreens::DiagnosticCodesReport);
     d.CountryParam = true;
     d.SearchFunc = "SearchDiagnosisByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
@@ -274,9 +276,9 @@ void AddAccountCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.Defaults = {"LOCATION=N", "OCCURRENCE=N", "DELISTED=N"};
     d.Captions = {"New diagnosis", "Flat current diagnosis", "Unflag current diagnosis", "Flag all diagnosis",
                   "Unflag all diagnosis", "Print diagnosis listing", "Delete selected diagnosis(s)"};
-    t.insert(11020, d);
+    t.insert(KalmoraScreens::DiagnosticCodes, d);
 
-    d = ListedTable(PlainTable("DIVISION", "List.Division", "TBL_DIVISION", "SEQ_DIVISION"), "Divisions", 32120);
+    d = ListedTable(PlainTable("DIVISION", "List.Division", "TBL_DIVISION", "SEQ_DIVISION"), "Divisions", KalmoraScreens::DivisionsReport);
     d.Columns = {Code,
                  Description,
                  {"LEDGERACCOUNT_ID", "Ledger Account", K::Combo},
@@ -284,19 +286,19 @@ void AddAccountCodeTables(QHash<int, TKalmoraCodeTable> &t)
                  {"FEE_ID", "Usual Fee Code", K::Combo}};
     d.Captions = {"New division",          "Flag current division",  "Unflag current division", "Flag all divisions",
                   "Unflag all divisions",  "Print division listing", "Delete selected division(s)"};
-    t.insert(11130, d);
+    t.insert(KalmoraScreens::Divisions, d);
 
     d = ListedTable(PlainTable("LEDGERACCOUNT", "List.LedgerAccount", "TBL_LEDGERACCOUNT", "SEQ_LEDGERACCOUNT"), "LedgerAccounts",
-                32070);
+                KalmoraScreens::LedgerAccountsReport);
     d.Columns = {Code, Description, {"REVENUE_ACCOUNT", "Revenue Account", K::Check}, {"USE_SUFFIX", "Use Suffix", K::Check}};
     d.Defaults = {"REVENUE_ACCOUNT=N", "USE_SUFFIX=N"};
     d.Captions = {"New leger account",          "Flag current ledger account",  "Unflag current ledger account",
                   "Flag all ledger accounts",   "Unflag all ledger accounts",   "Print ledger account listing",
                   "Delete selected ledger account(s)"};
-    t.insert(11080, d);
+    t.insert(KalmoraScreens::LedgerAccounts, d);
 
     d = ListedTable(PlainTable("PAYMENTMETHOD", "List.PaymentMethod", "TBL_PAYMENTMETHOD", "SEQ_PAYMENTMETHOD"), "PaymentMethods",
-                32090);
+                KalmoraScreens::PaymentMethodsReport);
     d.CountryParam = true;
     d.Columns = {Code,
                  Description,
@@ -308,7 +310,7 @@ void AddAccountCodeTables(QHash<int, TKalmoraCodeTable> &t)
     d.Defaults = {"STYLE=P"};
     d.Captions = SelectCaptions("New payment type", "payment", "payment types", "Print payment types",
                                 "Delete selected payment type(s)");
-    t.insert(11100, d);
+    t.insert(KalmoraScreens::PaymentAdjustmentMethods, d);
 }
 
 QHash<int, TKalmoraCodeTable> BuildTables()
@@ -451,7 +453,7 @@ void TKalmoraCodeTableListModuleForm::Build(int AModuleID)
         const QString report = QString::fromLatin1(FTable->Report);
         const int right = FTable->ReportID;
         // The modifier list asks for the right only, empty list or not.
-        const bool rightOnly = AModuleID == 11090;
+        const bool rightOnly = AModuleID == KalmoraScreens::Modifiers;
         actPrint->OnUpdate = [this, right, rightOnly](TCustomAction *A) {
             A->SetEnabled((rightOnly || !grdList->IsEmpty()) && Granted(right, KALMORA_PERMISSION_ACCESS, -1));
         };
@@ -668,7 +670,7 @@ bool TKalmoraCodeTableListModuleForm::eventFilter(QObject *AWatched, QEvent *AEv
 
 bool TKalmoraCodeTableListModuleForm::DeleteRecords(const QString &AIDs)
 {
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QString::fromLatin1(FTable->ArchiveTable), AIDs});
     return true;
 }
@@ -677,7 +679,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
 {
     if (AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
         ADefaultValue =
-            VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                               {QString::fromLatin1(FTable->Sequence), 1}));
         return;
     }
@@ -688,7 +690,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
     // Ordered tables keep their order in an ordinal of its own sequence.
     if (AFieldName == QLatin1String("ORDINAL")) {
         ADefaultValue =
-            VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_ORDINAL"), 1}));
+            VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_ORDINAL"), 1}));
         return;
     }
     const QString key = AFieldName.toUpper() + QLatin1Char('=');
@@ -709,7 +711,7 @@ void TKalmoraCodeTableListModuleForm::grdListChange(int, int) {}
 // Modifiers: "Bring Forward" and "MIPS/FUNC" exclude each other.
 
 TKalmoraModifierListModuleForm::TKalmoraModifierListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11090)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Modifiers)
 {
 }
 
@@ -734,7 +736,7 @@ void TKalmoraModifierListModuleForm::grdListChange(int ACol, int ARow)
 // Fee types: the colour cell keeps the colour as a decimal with red lowest.
 
 TKalmoraFeeTypeListModuleForm::TKalmoraFeeTypeListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11070)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::FeeTypes)
 {
     if (auto *colour = qobject_cast<TKDBColorColumn *>(ColumnOf(QStringLiteral("COLOR"))))
         colour->OnButtonClick = [this](QObject *, const QString &) { EditColor(grdList->CurrentRow()); };
@@ -768,32 +770,32 @@ void TKalmoraFeeTypeListModuleForm::EditColor(int ARow)
 // Coding edits: both fee codes and the modifier come from lookups.
 
 TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11400)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::CCIEditListing)
 {
 }
 
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
-    const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
+    const QString fees = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CCIFee"),
                                            {KalmoraPracticeCountry()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ModifierCodes"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ModifierCodes"))));
 }
 
 // ---------------------------------------------------------------------------
 // ICD-9 to ICD-10: a chosen code brings its description.
 
 TKalmoraICD9toICD10ListModuleForm::TKalmoraICD9toICD10ListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11022)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::ICD9ToICD10ConversionTable)
 {
 }
 
 void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
-    SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
-    SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
+    SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICD9Codes"))));
+    SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICD10Codes"),
                                                              {KalmoraPracticeCountry()})));
 }
 
@@ -812,7 +814,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString value = grdList->FieldByName(code, ARow);
     const QString text = value.isEmpty()
                              ? QString()
-                             : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
+                             : VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ICDDescription"),
                                                  {value, KalmoraPracticeCountry()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
@@ -821,18 +823,18 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
 // ---------------------------------------------------------------------------
 
 TKalmoraGoalListModuleForm::TKalmoraGoalListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11240)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Goals)
 {
 }
 
 void TKalmoraGoalListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("PROVIDERTYPE_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ProviderTypes"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ProviderTypes"))));
 }
 
 TKalmoraHolidayListModuleForm::TKalmoraHolidayListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11300)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Holidays)
 {
 }
 

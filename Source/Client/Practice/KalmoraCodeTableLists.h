@@ -8,6 +8,7 @@
 
 #include "Shell/KalmoraListModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColor>
 #include <QHash>
@@ -219,7 +220,7 @@ class TKalmoraBodyPartListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraBodyPartListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11010)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::BodyParts)
     {
     }
 };
@@ -229,7 +230,7 @@ class TKalmoraInjuryListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraInjuryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11040)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Injuries)
     {
     }
 };
@@ -239,7 +240,7 @@ class TKalmoraContactCategoryListModuleForm : public TKalmoraCodeTableListModule
     Q_OBJECT
 public:
     TKalmoraContactCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11120)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::ContactCategories)
     {
     }
 };
@@ -249,7 +250,7 @@ class TKalmoraDischargeCategoryListModuleForm : public TKalmoraCodeTableListModu
     Q_OBJECT
 public:
     TKalmoraDischargeCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11030)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::DischargeStatus)
     {
     }
 };
@@ -259,7 +260,7 @@ class TKalmoraServiceLocationListModuleForm : public TKalmoraCodeTableListModule
     Q_OBJECT
 public:
     TKalmoraServiceLocationListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11110)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::LocationCodes)
     {
     }
 };
@@ -269,7 +270,7 @@ class TKalmoraCollectionStatusListModuleForm : public TKalmoraCodeTableListModul
     Q_OBJECT
 public:
     TKalmoraCollectionStatusListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11050)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::CollectionStatus)
     {
     }
 };
@@ -279,7 +280,7 @@ class TKalmoraSalutationListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraSalutationListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11170)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Salutations)
     {
     }
 };
@@ -289,7 +290,7 @@ class TKalmoraCommentCategoryListModuleForm : public TKalmoraCodeTableListModule
     Q_OBJECT
 public:
     TKalmoraCommentCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11180)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::ContactLogCategories)
     {
     }
 };
@@ -299,7 +300,7 @@ class TKalmoraDistrictListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraDistrictListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11230)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Areas)
     {
     }
 };
@@ -309,7 +310,7 @@ class TKalmoraFunctionalityLevelListModuleForm : public TKalmoraCodeTableListMod
     Q_OBJECT
 public:
     TKalmoraFunctionalityLevelListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11220)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::FunctionalityLevels)
     {
     }
 };
@@ -319,7 +320,7 @@ class TKalmoraNetworkListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraNetworkListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11280)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Networks)
     {
     }
 };
@@ -329,7 +330,7 @@ class TKalmoraDocumentTypeListModuleForm : public TKalmoraCodeTableListModuleFor
     Q_OBJECT
 public:
     TKalmoraDocumentTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11290)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::DocumentTypes)
     {
     }
 };
@@ -339,7 +340,7 @@ class TKalmoraWaitingListTypeListModuleForm : public TKalmoraCodeTableListModule
     Q_OBJECT
 public:
     TKalmoraWaitingListTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 10092)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::WaitingListTypes)
     {
     }
 };
@@ -349,7 +350,7 @@ class TKalmoraInventoryAdjustmentTypeListModuleForm : public TKalmoraCodeTableLi
     Q_OBJECT
 public:
     TKalmoraInventoryAdjustmentTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 10900)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::InventoryAdjustmentTypes)
     {
     }
 };
@@ -359,7 +360,7 @@ class TKalmoraRaceListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraRaceListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11610)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Race)
     {
     }
 };
@@ -369,7 +370,7 @@ class TKalmoraZoneListModuleForm : public TKalmoraCodeTableListModuleForm
     Q_OBJECT
 public:
     TKalmoraZoneListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11310)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Zones)
     {
     }
 };
@@ -379,7 +380,7 @@ class TKalmoraAppointmentReasonListModuleForm : public TKalmoraCodeTableListModu
     Q_OBJECT
 public:
     TKalmoraAppointmentReasonListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 12400)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::CancelRebookNoShowReasons)
     {
     }
 };
@@ -389,7 +390,7 @@ class TKalmoraIncidentDescriptionListModuleForm : public TKalmoraCodeTableListMo
     Q_OBJECT
 public:
     TKalmoraIncidentDescriptionListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
-        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11320)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::IncidentDescriptions)
     {
     }
 };
@@ -412,90 +413,90 @@ public:                                                                         
 class TKalmoraBodyPartListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraBodyPartList, 11010, "M_1_1", "Clinical\\Body Parts",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraBodyPartList, KalmoraScreens::BodyParts, "M_1_1", "Clinical\\Body Parts",
                                    QStringLiteral("body part(s)"), 13, -1)
 };
 class TKalmoraInjuryListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInjuryList, 11040, "M_1_9", "Clinical\\Injuries", QStringLiteral("injury(s)"),
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInjuryList, KalmoraScreens::Injuries, "M_1_9", "Clinical\\Injuries", QStringLiteral("injury(s)"),
                                    14, 1)
 };
 class TKalmoraContactCategoryListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraContactCategoryList, 11120, "M_2_2", "Contacts\\Contact Categories",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraContactCategoryList, KalmoraScreens::ContactCategories, "M_2_2", "Contacts\\Contact Categories",
                                    QStringLiteral("category(s)"), -1, -1)
 };
 class TKalmoraDischargeCategoryListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDischargeCategoryList, 11030, "M_4_1", "Discharge\\Discharge Status",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDischargeCategoryList, KalmoraScreens::DischargeStatus, "M_4_1", "Discharge\\Discharge Status",
                                    QStringLiteral("category(s)"), -1, -1)
 };
 class TKalmoraServiceLocationListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraServiceLocationList, 11110, "M_5_9", "Financial\\Location Codes",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraServiceLocationList, KalmoraScreens::LocationCodes, "M_5_9", "Financial\\Location Codes",
                                    QStringLiteral("location(s)"), -1, -1)
 };
 class TKalmoraCollectionStatusListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCollectionStatusList, 11050, "M_5_2", "Financial\\Collection Status",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCollectionStatusList, KalmoraScreens::CollectionStatus, "M_5_2", "Financial\\Collection Status",
                                    QStringLiteral("Status").toLower(), -1, -1)
 };
 class TKalmoraModifierListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraModifierList, 11090, "M_5_A", "Financial\\Modifiers",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraModifierList, KalmoraScreens::Modifiers, "M_5_A", "Financial\\Modifiers",
                                    QStringLiteral("modifier(s)"), -1, -1)
 };
 class TKalmoraFeeTypeListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFeeTypeList, 11070, "M_5_7", "Financial\\Fee Types", QStringLiteral("type(s)"),
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFeeTypeList, KalmoraScreens::FeeTypes, "M_5_7", "Financial\\Fee Types", QStringLiteral("type(s)"),
                                    -1, -1)
 };
 class TKalmoraSalutationListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraSalutationList, 11170, "M_2_A", "Contacts\\Salutations",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraSalutationList, KalmoraScreens::Salutations, "M_2_A", "Contacts\\Salutations",
                                    QStringLiteral("salutation(s)"), -1, -1)
 };
 class TKalmoraCommentCategoryListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCommentCategoryList, 11180, "M_9_1", "Tasks\\Contact Log Categories",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCommentCategoryList, KalmoraScreens::ContactLogCategories, "M_9_1", "Tasks\\Contact Log Categories",
                                    QStringLiteral("category(s)"), -1, -1)
 };
 class TKalmoraDistrictListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDistrictList, 11230, "M_2_1", "Contacts\\Areas", QStringLiteral("district(s)"),
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDistrictList, KalmoraScreens::Areas, "M_2_1", "Contacts\\Areas", QStringLiteral("district(s)"),
                                    -1, -1)
 };
 class TKalmoraGoalListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraGoalList, 11240, "M_1_7", "Clinical\\Goals", QStringLiteral("goal(s)"), -1, -1)
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraGoalList, KalmoraScreens::Goals, "M_1_7", "Clinical\\Goals", QStringLiteral("goal(s)"), -1, -1)
 };
 class TKalmoraFunctionalityLevelListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFunctionalityLevelList, 11220, "M_1_6", "Clinical\\Functionality Levels",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFunctionalityLevelList, KalmoraScreens::FunctionalityLevels, "M_1_6", "Clinical\\Functionality Levels",
                                    QStringLiteral("level(s)"), -1, -1)
 };
 class TKalmoraNetworkListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraNetworkList, 11280, "M_2_5", "Contacts\\Networks",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraNetworkList, KalmoraScreens::Networks, "M_2_5", "Contacts\\Networks",
                                    QStringLiteral("network(s)"), -1, -1)
 };
 class TKalmoraDocumentTypeListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDocumentTypeList, 11290, "M_1_4", "Clinical\\Document Types",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDocumentTypeList, KalmoraScreens::DocumentTypes, "M_1_4", "Clinical\\Document Types",
                                    QStringLiteral("type(s)"), 31, 43)
 public:
     static int GroupID() { return 5; }
@@ -503,52 +504,52 @@ public:
 class TKalmoraHolidayListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraHolidayList, 11300, "M_7_2", "Scheduler\\Holidays",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraHolidayList, KalmoraScreens::Holidays, "M_7_2", "Scheduler\\Holidays",
                                    QStringLiteral("holiday(s)"), -1, -1)
 };
 class TKalmoraCCIListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCCIList, 11400, "M_5_1", "Financial\\CCI Edit Listing", QString(), -1, -1)
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCCIList, KalmoraScreens::CCIEditListing, "M_5_1", "Financial\\CCI Edit Listing", QString(), -1, -1)
 };
 class TKalmoraWaitingListTypeListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraWaitingListTypeList, 10092, "M_7_8", "Scheduler\\Waiting List Types",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraWaitingListTypeList, KalmoraScreens::WaitingListTypes, "M_7_8", "Scheduler\\Waiting List Types",
                                    QStringLiteral("type(s)"), -1, -1)
 };
 class TKalmoraInventoryAdjustmentTypeListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInventoryAdjustmentTypeList, 10900, "M_6_1",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInventoryAdjustmentTypeList, KalmoraScreens::InventoryAdjustmentTypes, "M_6_1",
                                    "Inventory\\Inventory Adjustment Types", QStringLiteral("type(s)"), -1, -1)
 };
 class TKalmoraRaceListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraRaceList, 11610, "M_2_9", "Contacts\\Race", QStringLiteral("race(s)"), -1, -1)
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraRaceList, KalmoraScreens::Race, "M_2_9", "Contacts\\Race", QStringLiteral("race(s)"), -1, -1)
 };
 class TKalmoraICD9toICD10ListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraICD9toICD10List, 11022, "M_1_8", "Clinical\\ICD9 to ICD10 Conversion Table",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraICD9toICD10List, KalmoraScreens::ICD9ToICD10ConversionTable, "M_1_8", "Clinical\\ICD9 to ICD10 Conversion Table",
                                    QStringLiteral("code(s)"), -1, -1)
 };
 class TKalmoraZoneListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraZoneList, 11310, "M_2_B", "Contacts\\Zones", QStringLiteral("zone(s)"), -1, -1)
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraZoneList, KalmoraScreens::Zones, "M_2_B", "Contacts\\Zones", QStringLiteral("zone(s)"), -1, -1)
 };
 class TKalmoraAppointmentReasonListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraAppointmentReasonList, 12400, "M_7_0",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraAppointmentReasonList, KalmoraScreens::CancelRebookNoShowReasons, "M_7_0",
                                    "Scheduler\\Cancel/Rebook/No Show Reasons", QStringLiteral("reason(s)"), -1, -1)
 };
 class TKalmoraIncidentDescriptionListModule : public TKalmoraListModule
 {
     Q_OBJECT
-    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraIncidentDescriptionList, 11320, "M_2_4", "Contacts\\Incident Descriptions",
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraIncidentDescriptionList, KalmoraScreens::IncidentDescriptions, "M_2_4", "Contacts\\Incident Descriptions",
                                    QStringLiteral("description(s)"), -1, -1)
 };
 

@@ -19,6 +19,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +28,8 @@
 #include <memory>
 
 namespace KalmoraContactActivityByDocumentModuleLocal {
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int FlagImage = 2;
 constexpr TColor OptionBarColor = 16052204;
 
@@ -202,13 +204,13 @@ int TKalmoraContactActivityByDocumentModuleForm::ModuleID() const
 int TKalmoraContactActivityByDocumentModuleForm::LabelRight(const QString &AContactType)
 {
     if (AContactType == QLatin1String("PA"))
-        return 33020;
+        return KalmoraScreens::PayorLabelsReport;
     if (AContactType == QLatin1String("DR"))
-        return 33030;
+        return KalmoraScreens::PhysicianLabelsReport;
     if (AContactType == QLatin1String("PR"))
-        return 33040;
+        return KalmoraScreens::ProviderLabelsReport;
     if (AContactType == QLatin1String("XX"))
-        return 33050;
+        return KalmoraScreens::OtherContactLabelsReport;
     return 0;
 }
 
@@ -372,7 +374,7 @@ void TKalmoraContactActivityByDocumentModuleForm::ViewDocument()
     using namespace KalmoraContactActivityByDocumentModuleLocal;
     ApplyChanges();
     const int id = DocumentID(grdDocuments->CurrentRow());
-    std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+    std::unique_ptr<TDataSet> storage(OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                                 {QStringLiteral("StorageID")}, {id}));
     std::unique_ptr<TDataSet> document(OpenQuery(Documentation, QStringLiteral("DOCUMENT_DETAIL"),
                                                  {QStringLiteral("DocumentID")}, {id}));
@@ -453,7 +455,7 @@ void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewInitializ
     TKalmoraContactActivityByDocumentModule *m = DocumentModule();
     if (!m)
         return;
-    std::unique_ptr<TDataSet> contact(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+    std::unique_ptr<TDataSet> contact(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                 {QStringLiteral("ContactID")}, {m->FContactID}));
     if (!contact || contact->IsEmpty())
         return;
@@ -542,11 +544,11 @@ TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModule
         };
         return a;
     };
-    actActivityByService = add("actActivityByService", QStringLiteral("Activity by Service"), 10023,
+    actActivityByService = add("actActivityByService", QStringLiteral("Activity by Service"), KalmoraScreens::PayorServices,
                                QKeySequence(Qt::Key_F5), &TKalmoraEmbeddedModuleForm::OpenPayorServices);
-    actActivityByInvoice = add("actActivityByInvoice", QStringLiteral("Activity by Invoice"), 10022,
+    actActivityByInvoice = add("actActivityByInvoice", QStringLiteral("Activity by Invoice"), KalmoraScreens::PayorInvoices,
                                QKeySequence(Qt::Key_F6), &TKalmoraEmbeddedModuleForm::OpenPayorInvoices);
-    actActivityByPayment = add("actActivityByPayment", QStringLiteral("Activity by Payment"), 10026, QKeySequence(),
+    actActivityByPayment = add("actActivityByPayment", QStringLiteral("Activity by Payment"), KalmoraScreens::PayorPayments, QKeySequence(),
                                &TKalmoraEmbeddedModuleForm::OpenPayorPayments);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -158,7 +159,7 @@ class TKalmoraProviderActivityByDocumentModule : public TKalmoraContactActivityB
 public:
     using TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule;
     static QString ModuleName() { return QStringLiteral("M_X_9"); }
-    static int ID() { return 10400; }
+    static int ID() { return KalmoraScreens::ProviderActivityByDocument; }
     static QString Caption() { return QStringLiteral("Contacts\\Provider Activity By Document"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraProviderActivityByDocumentModuleForm>(); }
 };
@@ -169,7 +170,7 @@ class TKalmoraDoctorActivityByDocumentModule : public TKalmoraContactActivityByD
 public:
     using TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule;
     static QString ModuleName() { return QStringLiteral("M_X_8"); }
-    static int ID() { return 10300; }
+    static int ID() { return KalmoraScreens::DoctorActivityByDocument; }
     static QString Caption() { return QStringLiteral("Contacts\\Doctor Activity By Document"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDoctorActivityByDocumentModuleForm>(); }
 };
@@ -180,7 +181,7 @@ class TKalmoraPayorActivityByDocumentModule : public TKalmoraContactActivityByDo
 public:
     using TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule;
     static QString ModuleName() { return QStringLiteral("M_X_A"); }
-    static int ID() { return 10500; }
+    static int ID() { return KalmoraScreens::PayorActivityByDocument; }
     static QString Caption() { return QStringLiteral("Contacts\\Payor Activity by Document"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraPayorActivityByDocumentModuleForm>(); }
 };
@@ -191,7 +192,7 @@ class TKalmoraOtherContactActivityByDocumentModule : public TKalmoraContactActiv
 public:
     using TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule;
     static QString ModuleName() { return QStringLiteral("M_X_B"); }
-    static int ID() { return 10600; }
+    static int ID() { return KalmoraScreens::OtherContactActivityByDocument; }
     static QString Caption() { return QStringLiteral("Contacts\\Other Contact Activity by Document"); }
     static TKCustomModuleFormClass FormClass()
     {

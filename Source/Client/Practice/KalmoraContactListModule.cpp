@@ -13,6 +13,7 @@
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -196,7 +197,7 @@ int TKalmoraContactListModuleForm::ZoneID() const
 void TKalmoraContactListModuleForm::LoadZones()
 {
     const QStringList zones =
-        VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+        VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                                       {QStringLiteral("ZONE")}));
     if (colZone)
         colZone->Items = zones;
@@ -214,7 +215,7 @@ void TKalmoraContactListModuleForm::LoadZones()
 
 void TKalmoraContactListModuleForm::SearchAll()
 {
-    ShowAllRows(QStringLiteral("SERVICE_CONTACT"), {QStringLiteral("ZoneID")}, {ZoneID()});
+    ShowAllRows(QLatin1String(KalmoraServiceNames::Contact), {QStringLiteral("ZoneID")}, {ZoneID()});
 }
 
 void TKalmoraContactListModuleForm::ShowAllRows(const QString &AService, const QStringList &AParams,
@@ -317,7 +318,7 @@ bool TKalmoraContactListModuleForm::DeleteRecords(const QString &AIDs)
 {
     if (!Module() || !KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(FDeleteQuestion))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {FArchiveTag, AIDs});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {FArchiveTag, AIDs});
     return true;
 }
 

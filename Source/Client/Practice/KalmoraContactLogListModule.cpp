@@ -23,6 +23,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,8 +41,8 @@ namespace KalmoraContactLogListModuleLocal {
 
 using namespace KalmoraScreenActions;
 
-const QString ContactService = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DetailName = QStringLiteral("Detail.ContactLog");
 const QString ListName = QStringLiteral("List.ContactLogs");
 // The follow-up date box shows this date as "no date".
@@ -657,7 +658,7 @@ bool TKalmoraContactLogListModuleForm::SearchByCategory(const QString &ACategory
     if (status.isEmpty())
         status = QStringLiteral("A");
     const QStringList ids = VarToLines(
-        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SearchContactLogByCategory"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("SearchContactLogByCategory"),
                  {ContactID(), ACategory, status, ContextInt("OrderBy") == 0 ? 0 : 1}));
     for (const QString &id : ids)
         SearchResults()->Add(id.trimmed());
@@ -745,7 +746,7 @@ void TKalmoraContactLogListModuleForm::ApplyDataSet(const QString &ADataSetName,
 void TKalmoraContactLogListModuleForm::PrepareNewContactLog(TDataSet *ADataSet)
 {
     const int id = VarToInt(
-        CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_CONTACTLOG"), 1}));
+        CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_CONTACTLOG"), 1}));
     ADataSet->Append();
     ADataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     ADataSet->FieldByName(QStringLiteral("CONTACT_DATE"))->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -806,9 +807,9 @@ bool TKalmoraContactLogListModuleForm::ModuleOptions(int OptionID, QString &AOpt
         if (FContactType == QLatin1String("PT") || FContactType == QLatin1String("GP"))
             AOption = Caches() ? Caches()->LookupClientGroupNames(FContactType) : QString();
         else if (FContactType == QLatin1String("DR"))
-            AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Doctors")));
+            AOption = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Doctors")));
         else
-            AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {FContactType}));
+            AOption = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Contact"), {FContactType}));
         break;
     case 3: {
         QString name, value;

@@ -8,6 +8,7 @@
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <functional>
@@ -148,7 +149,7 @@ class TKalmoraContactLogListModule : public TKalmoraListModule
     Q_PROPERTY(QString Status MEMBER FStatus)
 public:
     explicit TKalmoraContactLogListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10018; }
+    static int ID() { return KalmoraScreens::ContactLogs; }
     static QString ModuleName() { return QStringLiteral("M_0_X"); }
     static QString Caption() { return QStringLiteral("Contact Logs"); }
     static QString DisplayFormat() { return QStringLiteral("%s (Contact Logs)"); }

@@ -22,6 +22,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QEvent>
@@ -37,8 +38,8 @@
 
 namespace KalmoraContactRecordModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 
@@ -247,7 +248,7 @@ void TKalmoraContactRecordForm::CreateRecord()
 {
     if (!Module() || RecordID() > 0)
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     if (id <= 0)
         throw Exception(QStringLiteral("The server gave no new ID for the contact."));
@@ -339,7 +340,7 @@ void TKalmoraContactRecordForm::NewRecord()
 
 bool TKalmoraContactRecordForm::DeleteOnServer(int AID)
 {
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {FArchiveTag, AID});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {FArchiveTag, AID});
     return true;
 }
 

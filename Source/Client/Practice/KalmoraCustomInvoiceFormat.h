@@ -6,6 +6,7 @@
 
 #include "Shell/KalmoraDialogModule.h"
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -80,7 +81,7 @@ class TKalmoraCustomInvoiceFormatDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40030; }
+    static int ID() { return KalmoraScreens::CustomizeInvoiceFormatSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_2"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Invoice Format..."); }

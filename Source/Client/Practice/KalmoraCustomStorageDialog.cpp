@@ -18,6 +18,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,8 +32,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraCustomStorageDialogLocal {
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Storage = QStringLiteral("SERVICE_STORAGE");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Storage = QLatin1String(KalmoraServiceNames::Storage);
 const QString Content = QStringLiteral("STORAGE_CONTENT");
 
 class THourglass
@@ -205,7 +206,7 @@ bool TKalmoraCustomStorageDialogForm::CreateDocument()
 {
     if (!FDocRec || !FStorageRec || !FDocRec->IsEmpty())
         return false;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_DOCUMENT"), 1}));
     FDocRec->Append();
     FDocRec->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
@@ -362,7 +363,7 @@ bool TKalmoraCustomStorageDialogForm::OpenRecords(int AContactID, int ADocumentI
     {
         TFlagScope muted(FUpdating);
         TStringList types;
-        types.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes"))));
+        types.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("StorageTypes"))));
         cbxDocType->SetItems(types);
     }
     FDocRec.reset(OpenQuery(Documentation, QStringLiteral("DOCUMENT_DETAIL"), {QStringLiteral("DocumentID")}, {ADocumentID}));

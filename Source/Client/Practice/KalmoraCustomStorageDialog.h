@@ -9,6 +9,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraWarningHint.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 #include <QStringList>
@@ -62,7 +63,7 @@ public:
     static constexpr qint64 MaxMediaSize = 20971520;
     static const QString FileFilter;
     // The right that lets a user change stored files.
-    static constexpr int DocumentEditing = 10017;
+    static constexpr int DocumentEditing = KalmoraScreens::DocumentEditor;
     // Whether this call may change the record: one being created here, or
     // an existing one with the edit right. Scanning, importing, Re-Import
     // and OK follow it.

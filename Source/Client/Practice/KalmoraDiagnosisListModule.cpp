@@ -18,6 +18,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraDiagnosisListModuleLocal {
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString Recurrence = QStringLiteral("DAIGNOSIS_RECURRENCE");
 
 } // namespace KalmoraDiagnosisListModuleLocal
@@ -145,7 +147,7 @@ void TKalmoraDiagnosisRecurrenceListDialogForm::WireGrid()
     };
     grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_DIAGNOSISRECURRENCE"), 1}));
         else if (AField == QLatin1String("DIAGNOSIS_CODE"))
             AValue = FCode;
@@ -220,7 +222,7 @@ void TKalmoraDiagnosisRecurrenceListDialogForm::SendChanges(TDataSet *ADataSet)
 bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
 {
     using namespace KalmoraDiagnosisListModuleLocal;
-    FCode = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CodeByID"),
+    FCode = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CodeByID"),
                               {QStringLiteral("DIAGNOSIS"), ADiagnosisID}))
                 .trimmed();
     // The caption stays the dialog's own; the title names the code.
@@ -248,7 +250,7 @@ bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
 // The diagnosis list.
 
 TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11020)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::DiagnosticCodes)
 {
     // The description's search box sits in the grid's input row, like the code's.
     edtDescription = AddColumnSearchEdit(ColumnOf(QStringLiteral("DESCRIPTION")), QStringLiteral("edtDescription"), 128,

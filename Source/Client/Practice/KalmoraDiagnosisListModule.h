@@ -6,6 +6,7 @@
 
 #include "KalmoraCodeTableLists.h"
 #include "Shell/KalmoraDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 #include <memory>
@@ -26,7 +27,7 @@ public:
     explicit TKalmoraDiagnosisRecurrenceListDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraDiagnosisRecurrenceListDialogForm() override;
 
-    static constexpr int RightID = 11021;
+    static constexpr int RightID = KalmoraScreens::DiagnosisList;
 
     TKDBGrid *grdList = nullptr;
     TDataSource *dsList = nullptr;
@@ -96,7 +97,7 @@ class TKalmoraDiagnosisListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraDiagnosisListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11020; }
+    static int ID() { return KalmoraScreens::DiagnosticCodes; }
     static QString ModuleName() { return QStringLiteral("M_1_2"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Clinical\\Diagnostic Codes"); }

@@ -11,6 +11,8 @@
 #include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,9 +22,9 @@
 
 namespace KalmoraDivisionListModuleLocal {
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString RequiredFields = QStringLiteral("DIVISION_REQUIREDFIELDS");
-constexpr int SeeAmountsRight = 21800;
+constexpr int SeeAmountsRight = KalmoraActionRights::SeeAmounts;
 
 struct TRequiredField
 {
@@ -179,7 +181,7 @@ bool TKalmoraDivisionRequiredFieldsDialogForm::Execute(int ADivisionID, const QS
 // ---------------------------------------------------------------------------
 
 TKalmoraDivisionListModuleForm::TKalmoraDivisionListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11130)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, KalmoraScreens::Divisions)
 {
     actRequiredFields = actPublics->Add(QStringLiteral("actRequiredFields"), QStringLiteral("Required Fields"));
     actRequiredFields->SetHint(QStringLiteral("Required Fields"));
@@ -192,11 +194,11 @@ void TKalmoraDivisionListModuleForm::BeforeLoad()
     using namespace KalmoraDivisionListModuleLocal;
     const int country = KalmoraPracticeCountry();
     SetComboItems(QStringLiteral("LEDGERACCOUNT_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("RevenueLedgerAccounts"))));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("RevenueLedgerAccounts"))));
     SetComboItems(QStringLiteral("BILLINGLOCATION_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {-1})));
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {-1})));
     SetComboItems(QStringLiteral("FEE_ID"),
-                  VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesOnly"),
+                  VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("FeesOnly"),
                                     {country, -1, Granted(SeeAmountsRight, KALMORA_PERMISSION_ACCESS, -1)})));
 }
 

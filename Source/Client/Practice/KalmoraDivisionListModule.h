@@ -5,6 +5,7 @@
 
 #include "KalmoraCodeTableLists.h"
 #include "Shell/KalmoraDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 #include <memory>
@@ -61,7 +62,7 @@ class TKalmoraDivisionListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraDivisionListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11130; }
+    static int ID() { return KalmoraScreens::Divisions; }
     static QString ModuleName() { return QStringLiteral("M_2_3"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Contacts\\Divisions"); }

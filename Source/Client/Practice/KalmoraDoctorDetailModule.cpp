@@ -13,6 +13,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +23,8 @@
 
 namespace KalmoraDoctorDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString BillingNoSet = QStringLiteral("Doctor.PayorBillingNo");
 
 
@@ -63,7 +65,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     FNewCaption = QStringLiteral("New Doctor");
     FArchiveTag = QStringLiteral("TBL_DOCTOR");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this doctor?");
-    FRecordModuleID = 10041;
+    FRecordModuleID = KalmoraScreens::DoctorRecord;
     FNavigationFunc = QStringLiteral("Doctors");
 
     BuildPhysiciansPage();
@@ -130,18 +132,18 @@ void TKalmoraDoctorDetailModuleForm::BuildActions()
 {
     AddActionRows(actPublics, {
         {&actNewDoctor, "actNewDoctor", "New doctor", "New doctor", -1,
-         [this] { return Granted(10041, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+         [this] { return Granted(KalmoraScreens::DoctorRecord, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", "Print label for current doctor", -1,
-         RecordGranted(33030, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); }, true)},
+         RecordGranted(KalmoraScreens::PhysicianLabelsReport, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); }, true)},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs", -1,
-         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
-        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, RecordGranted(10300, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(KalmoraScreens::ContactLogs, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, RecordGranted(KalmoraScreens::DoctorActivityByDocument, KALMORA_PERMISSION_ACCESS),
          SavedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); }, true)},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteDoctor, "actDeleteDoctor", "Delete current doctor", "Delete current doctor", -1,
-         RecordGranted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(KalmoraScreens::DoctorRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KalmoraContactRecordModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 class TDataSource;
@@ -61,7 +62,7 @@ class TKalmoraDoctorDetailModule : public TKalmoraDetailModule
     Q_PROPERTY(int DoctorID MEMBER FDoctorID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10041; }
+    static int ID() { return KalmoraScreens::DoctorRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_5"); }
     static int LargeImageIndex() { return 4; }
     static int SmallImageIndex() { return 9; }

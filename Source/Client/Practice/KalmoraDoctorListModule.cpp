@@ -12,6 +12,8 @@
 #include "KalmoraSearchContactByCategoryDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,9 +23,9 @@
 
 namespace KalmoraDoctorListModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int ContactLogs = 10018;
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int ContactLogs = KalmoraScreens::ContactLogs;
 
 // What both lists differ in, besides their columns and searches.
 struct TListTexts
@@ -97,7 +99,7 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     FContactType = QStringLiteral("DR");
     FListFunc = QStringLiteral("DOCTOR");
     FListName = QStringLiteral("List.Doctor");
-    FRecordModuleID = 10041;
+    FRecordModuleID = KalmoraScreens::DoctorRecord;
     FArchiveTag = QStringLiteral("TBL_DOCTOR");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete the doctor(s)?");
     FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
@@ -153,7 +155,7 @@ void TKalmoraDoctorListModuleForm::BuildDoctorActions()
     SetCaptions(this, {"doctor", "doctors", "New doctor", "Print doctor listing", "", "", "",
                        "Delete selected doctor(s)"});
     actPrint->SetHint(QStringLiteral("Print selected doctor(s)"));
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32150, KALMORA_PERMISSION_ACCESS)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::PhysicianListingReport, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PhysicianListing")); };
     AddActionRows(
         actPublics,
@@ -161,11 +163,11 @@ void TKalmoraDoctorListModuleForm::BuildDoctorActions()
             {&actFlagByCategory, "actFlagByCategory", "Flag doctor(s) by category", nullptr, -1,
              [this] { return !grdList->IsEmpty() && !IsUpdating(); }, [this] { FlagByCategory(); }},
             {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", nullptr, -1,
-             [this] { return Selections()->Count() > 0 && Granted(33030, KALMORA_PERMISSION_ACCESS); },
+             [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::PhysicianLabelsReport, KALMORA_PERMISSION_ACCESS); },
              [this] { PrintFlaggedLabels(); }},
             {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", nullptr, -1,
              FocusedRowGranted(ContactLogs), ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
-            {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1, FocusedRowGranted(10300),
+            {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1, FocusedRowGranted(KalmoraScreens::DoctorActivityByDocument),
              ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {AID}); })},
         });
     PlaceAfterFlags(actPublics, {actSep2, actPrint, actPrintLabel}, {actDoctorContactLogs, actDocuments});
@@ -224,7 +226,7 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     FContactType = QStringLiteral("XX");
     FListFunc = QStringLiteral("OTHER");
     FListName = QStringLiteral("List.OtherContact");
-    FRecordModuleID = 10051;
+    FRecordModuleID = KalmoraScreens::OtherContactRecord;
     FArchiveTag = QStringLiteral("TBL_OTHER");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete the contact(s)?");
     FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
@@ -283,7 +285,7 @@ void TKalmoraOtherContactListModuleForm::BuildOtherActions()
     using namespace KalmoraDoctorListModuleLocal;
     SetCaptions(this, {"contact", "contacts", "New contact", "Print contact listing", "", "", "",
                        "Delete selected contact(s)"});
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32160, KALMORA_PERMISSION_ACCESS)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::OtherContactlistingReport, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("OtherContactlisting")); };
     AddActionRows(
         actPublics,
@@ -292,11 +294,11 @@ void TKalmoraOtherContactListModuleForm::BuildOtherActions()
              [this] { return !grdList->IsEmpty() && !IsUpdating() && grdList->hasFocus(); },
              [this] { FlagByCategory(); }},
             {&actPrintLabels, "actPrintLabels", "Print selected contact label(s)", nullptr, -1,
-             [this] { return Selections()->Count() > 0 && Granted(33050, KALMORA_PERMISSION_ACCESS); },
+             [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::OtherContactLabelsReport, KALMORA_PERMISSION_ACCESS); },
              [this] { PrintFlaggedLabels(); }},
             {&actContactLogs, "actContactLogs", "Contact logs", nullptr, -1, FocusedRowGranted(ContactLogs),
              ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
-            {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1, FocusedRowGranted(10600),
+            {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1, FocusedRowGranted(KalmoraScreens::OtherContactActivityByDocument),
              ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {AID}); })},
         });
     PlaceAfterFlags(actPublics, {actSep2, actPrint, actPrintLabels}, {actContactLogs, actDocuments});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KalmoraContactListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -47,7 +48,7 @@ class TKalmoraDoctorListModule : public TKalmoraContactListModule
     Q_OBJECT
 public:
     explicit TKalmoraDoctorListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10040; }
+    static int ID() { return KalmoraScreens::DoctorList; }
     static QString ModuleName() { return QStringLiteral("M_A_6"); }
     static int LargeImageIndex() { return 4; }
     static int SmallImageIndex() { return 9; }
@@ -97,7 +98,7 @@ class TKalmoraOtherContactListModule : public TKalmoraContactListModule
     Q_OBJECT
 public:
     explicit TKalmoraOtherContactListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10050; }
+    static int ID() { return KalmoraScreens::OtherContactList; }
     static QString ModuleName() { return QStringLiteral("M_A_7"); }
     static int LargeImageIndex() { return 2; }
     static int SmallImageIndex() { return 10; }

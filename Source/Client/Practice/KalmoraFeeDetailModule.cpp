@@ -21,6 +21,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -38,15 +40,15 @@ namespace KalmoraFeeDetailModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraFeeDetailModule> Registrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString FeeDataSet = QStringLiteral("Fee.Detail");
 const QString PayorRateDataSet = QStringLiteral("Payor.Rate");
 const QString ProviderTypeDataSet = QStringLiteral("Provider.Types");
 const QString InventoryDataSet = QStringLiteral("Fee.Inventory");
 const QString FeeIDContext = QStringLiteral("FeeID");
 const QString FeeListName = QStringLiteral("M_5_5");
-constexpr int FeeListID = 11060;
+constexpr int FeeListID = KalmoraScreens::FeeCodes;
 const QString RateHint = QStringLiteral("Please select a fee rate.");
 constexpr int TaxIDRole = Qt::UserRole + 1;
 constexpr int LocationIDRole = Qt::UserRole + 2;
@@ -69,7 +71,7 @@ QString CaptionOf(const QString &ALine)
 int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AListName, bool APackage)
 {
     TKCustomModule *module = AForm->Module();
-    const int id = VarToInt(AForm->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(AForm->CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                             {QStringLiteral("SEQ_FEECODE"), 1}));
     if (id <= 0 || !module)
         throw Exception(QStringLiteral("The server gave no ID for the new fee."));
@@ -707,7 +709,7 @@ void TKalmoraFeeDetailModuleForm::BindPayorRateGrid()
                                         QStringLiteral("EXTEND_VISITS"), QStringLiteral("EXTEND_QUANTITY"),
                                         QStringLiteral("EXTEND_UNIT")};
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_PAYORRATE"), 1}));
         else if (AField == QLatin1String("FEE_ID"))
             AValue = QString::number(GetFeeID());
@@ -822,7 +824,7 @@ void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
     GridColumn(colProviderType, "PROVIDERTYPE_ID", QStringLiteral("Provider Type"), true)->SetWidth(260);
     grdProviderTypes->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_FEEPROVIDERTYPE"), 1}));
         else if (AField == QLatin1String("FEE_ID"))
             AValue = QString::number(GetFeeID());
@@ -1347,7 +1349,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
             ApplyChanges();
             const TKalmoraUser *user = LoginUser();
             AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                        {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                        {KalmoraPracticeCountry(), -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)}));
         }
         break;
     case 3: {

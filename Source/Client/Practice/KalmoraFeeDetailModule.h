@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraDetailModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QList>
@@ -67,7 +68,7 @@ class TKalmoraCustomFeeDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11061; }
+    static int ID() { return KalmoraScreens::FeeDetail; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static int LargeImageIndex() { return 6; }
     static int SmallImageIndex() { return 3; }

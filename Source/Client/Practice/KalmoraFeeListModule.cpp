@@ -12,6 +12,8 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,9 +26,9 @@ namespace KalmoraFeeListModuleLocal {
 const TKalmoraModuleRegistrar<TKalmoraFeeListModule> FeeListRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraFeePackageListModule> PackageListRegistrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int FeeRecordID = 11061;
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int FeeRecordID = KalmoraScreens::FeeDetail;
 const QString AllLocations = QStringLiteral("<All Locations>");
 
 // The list's actions go by the names of fees, in the menu and the hint alike.
@@ -244,7 +246,7 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
             Launch(QStringLiteral("M_0_7"), {QStringLiteral("FeeID"), QStringLiteral("LocationID")},
                    {-1, cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
     };
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32060, KALMORA_PERMISSION_ACCESS, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::FeeListingReport, KALMORA_PERMISSION_ACCESS, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("FeeListing")); };
 }
 

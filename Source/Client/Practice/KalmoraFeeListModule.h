@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 class TKComboBox;
@@ -18,7 +19,7 @@ class TKalmoraFeeListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraFeeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11060; }
+    static int ID() { return KalmoraScreens::FeeCodes; }
     static int GroupID() { return 1; }
     static QString ModuleName() { return QStringLiteral("M_5_5"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
@@ -35,7 +36,7 @@ class TKalmoraFeePackageListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraFeePackageListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11060; }
+    static int ID() { return KalmoraScreens::FeeCodes; }
     static int GroupID() { return 2; }
     static QString ModuleName() { return QStringLiteral("M_5_6"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }

@@ -13,6 +13,8 @@
 #include "Practice/KalmoraFeeDetailModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,13 +26,13 @@ namespace KalmoraFeePackageDetailModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraFeePackageDetailModule> Registrar;
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PackageDataSet = QStringLiteral("FeePackage.Detail");
 const QString ItemsDataSet = QStringLiteral("FeePackage.Items");
 const QString FeeIDContext = QStringLiteral("FeeID");
 const QString PackageListName = QStringLiteral("M_5_6");
-constexpr int PackageListID = 11060;
+constexpr int PackageListID = KalmoraScreens::FeeCodes;
 // What a move exchanges: everything but ID and ORDINAL.
 const char *const ItemFields[] = {"PACKAGE_ID", "FEE_ID", "RATE", "DURATION", "VISITS", "QUANTITY", "UNITS",
                                   "UNIT_DURATION", "MODIFIER_CODE1", "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4"};
@@ -150,7 +152,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
     grdItems->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = GetFeeID() > 0; };
     grdItems->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         const auto next = [this](const char *ASequence) {
-            return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QString::fromLatin1(ASequence), 1}));
         };
         if (AField == QLatin1String("ID"))
@@ -282,7 +284,7 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
         return;
     const TKalmoraUser *user = LoginUser();
     colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                   {KalmoraPracticeCountry(), -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)}));
     const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;

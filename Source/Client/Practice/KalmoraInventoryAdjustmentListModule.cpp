@@ -16,6 +16,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,8 +30,8 @@ namespace KalmoraInventoryAdjustmentListModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraInventoryAdjustmentListModule> Registrar;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 } // namespace KalmoraInventoryAdjustmentListModuleLocal
 
@@ -139,7 +141,7 @@ bool TKalmoraInventoryAdjustmentDialogForm::Execute(TKalmoraInventory *AInventor
     const TKalmoraUser *user = LoginUser();
     const int country = KalmoraPracticeCountry();
     cbxProduct->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Products"),
-                                        {country, -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)})));
+                                        {country, -1, user && user->Granted(KalmoraActionRights::SeeAmounts, KALMORA_PERMISSION_ACCESS, -1)})));
     cbxLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
     cbxType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("InventoryAdjustmentTypes"))));
     edtDate->SetAsDate(QDate::currentDate());
@@ -208,7 +210,7 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
         a->SetVisible(false);
     actDeleteRecords->setShortcut(QKeySequence());
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(30390, KALMORA_PERMISSION_ACCESS, -1));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::InventoryAdjustmentReport, KALMORA_PERMISSION_ACCESS, -1));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_442")); };
 }

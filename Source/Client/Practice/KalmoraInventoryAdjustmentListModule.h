@@ -7,6 +7,7 @@
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
 #include "Shell/KalmoraWarningHint.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 
@@ -80,7 +81,7 @@ class TKalmoraInventoryAdjustmentListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraInventoryAdjustmentListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11062; }
+    static int ID() { return KalmoraScreens::InventoryAdjustment; }
     static QString ModuleName() { return QStringLiteral("M_B_Y"); }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Inventory Adjustment"); }

@@ -24,6 +24,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,13 +37,13 @@
 
 namespace KalmoraLocationDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Office.Contact");
 const QString DetailSet = QStringLiteral("Office.Detail");
 const QString TaxSet = QStringLiteral("Office.Tax");
-constexpr int OfficeRecord = 11141;
-constexpr int InterestRight = 11600;
+constexpr int OfficeRecord = KalmoraScreens::OfficeDetail;
+constexpr int InterestRight = KalmoraScreens::OfficeInterestSettings;
 
 
 using KalmoraRecordsParts::Bound;
@@ -288,7 +290,7 @@ void TKalmoraLocationDetailModuleForm::BuildActions()
          [this] { return Granted(OfficeRecord, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actShowLocationList, "actShowLocationList", "Show all locations", nullptr, -1,
-         [this] { return Granted(11140, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
+         [this] { return Granted(KalmoraScreens::Offices, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteLocation, "actDeleteLocation", "Delete current location", nullptr, -1,
          [this] { return RecordID() >= 1 && Granted(OfficeRecord, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KalmoraContactRecordModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -117,7 +118,7 @@ class TKalmoraLocationDetailModule : public TKalmoraDetailModule
     Q_PROPERTY(int LocationID MEMBER FLocationID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11141; }
+    static int ID() { return KalmoraScreens::OfficeDetail; }
     static QString ModuleName() { return QStringLiteral("M_0_9"); }
     static int LargeImageIndex() { return 0; }
     static int SmallImageIndex() { return 7; }

@@ -9,11 +9,13 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraLocationListModuleLocal {
-constexpr int OfficeRecord = 11141;
+constexpr int OfficeRecord = KalmoraScreens::OfficeDetail;
 } // namespace KalmoraLocationListModuleLocal
 
 void KalmoraOfficeMessages::CantAddLocation()
@@ -53,9 +55,9 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
 
     AddColumn("colCode", "CODE");
     AddPlaceColumns();
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
-        return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
+        return CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
     });
 
     SetActionCaptions({{actNewRecord, QStringLiteral("New location")},
@@ -67,14 +69,14 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
                        {actDeleteRecords, QStringLiteral("Delete selected location(s)")}});
     actNewRecord->OnExecute = [this](TCustomAction *) { NewLocation(); };
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(11140, KALMORA_PERMISSION_ACCESS));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::Offices, KALMORA_PERMISSION_ACCESS));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("Offices")); };
 }
 
 void TKalmoraLocationListModuleForm::SearchAll()
 {
-    ShowAllRows(QStringLiteral("SERVICE_CONTACT"), QStringList(), QVariantList());
+    ShowAllRows(QLatin1String(KalmoraServiceNames::Contact), QStringList(), QVariantList());
 }
 
 bool TKalmoraLocationListModuleForm::SearchByName(const QString &AName)
@@ -103,7 +105,7 @@ bool TKalmoraLocationListModuleForm::DeleteRecords(const QString &AIDs)
     const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     if (flagged == 0)
         return false;
-    const int deleted = VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
+    const int deleted = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DeleteLocation"), {AIDs}));
     if (deleted != flagged)
         KalmoraOfficeMessages::FailedToDelete();
     return deleted > 0;

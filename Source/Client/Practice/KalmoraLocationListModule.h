@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KalmoraContactListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 
@@ -28,7 +29,7 @@ class TKalmoraLocationListModule : public TKalmoraContactListModule
     Q_OBJECT
 public:
     explicit TKalmoraLocationListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11140; }
+    static int ID() { return KalmoraScreens::Offices; }
     static QString ModuleName() { return QStringLiteral("M_2_6"); }
     static int LargeImageIndex() { return 0; }
     static int SmallImageIndex() { return 7; }

@@ -4,6 +4,8 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 TKalmoraOrderedListModuleForm::TKalmoraOrderedListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID,
                                                              const QString &AOrderFunc, const QString &AUpCaption,
@@ -43,7 +45,7 @@ bool TKalmoraOrderedListModuleForm::MoveCurrent(int AStep)
     const QVariantList args = OrderArgs(moved, RowID(other));
     bool changed = false;
     if (!args.isEmpty()) {
-        changed = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), FOrderFunc, args)) > 0;
+        changed = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), FOrderFunc, args)) > 0;
         // The new order comes from the server: the rows keep their keys, so
         // nothing that changes a key is ever sent back.
         if (changed) {
@@ -59,7 +61,7 @@ bool TKalmoraOrderedListModuleForm::MoveCurrent(int AStep)
 // ---------------------------------------------------------------------------
 
 TKalmoraSatisfactionListModuleForm::TKalmoraSatisfactionListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraOrderedListModuleForm(AOwner, AParent, 11250, QStringLiteral("ChangeSatisfactionOrder"),
+    : TKalmoraOrderedListModuleForm(AOwner, AParent, KalmoraScreens::Surveys, QStringLiteral("ChangeSatisfactionOrder"),
                                     QStringLiteral("Move Up"), QStringLiteral("Move Down"))
 {
 }
@@ -74,7 +76,7 @@ QVariantList TKalmoraSatisfactionListModuleForm::OrderArgs(const QString &AMoved
 }
 
 TKalmoraTaskListModuleForm::TKalmoraTaskListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraOrderedListModuleForm(AOwner, AParent, 11260, QStringLiteral("ChangeTaskOrder"),
+    : TKalmoraOrderedListModuleForm(AOwner, AParent, KalmoraScreens::Tasks, QStringLiteral("ChangeTaskOrder"),
                                     QStringLiteral("Move up"), QStringLiteral("Move down"))
 {
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KalmoraCodeTableLists.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraOrderedListModuleForm : public TKalmoraCodeTableListModuleForm
 {
@@ -54,7 +55,7 @@ class TKalmoraSatisfactionListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraSatisfactionListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11250; }
+    static int ID() { return KalmoraScreens::Surveys; }
     static QString ModuleName() { return QStringLiteral("M_4_2"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Discharge\\Surveys"); }
@@ -66,7 +67,7 @@ class TKalmoraTaskListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraTaskListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11260; }
+    static int ID() { return KalmoraScreens::Tasks; }
     static QString ModuleName() { return QStringLiteral("M_9_2"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Tasks\\Tasks"); }

@@ -16,6 +16,8 @@
 #include "SOATransportClient.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 
@@ -43,7 +45,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     FNewCaption = QStringLiteral("New Contact");
     FArchiveTag = QStringLiteral("TBL_OTHER");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this contact?");
-    FRecordModuleID = 10051;
+    FRecordModuleID = KalmoraScreens::OtherContactRecord;
     FNavigationFunc = QStringLiteral("Contact");
     FNavigationArgs = {QStringLiteral("XX")};
 
@@ -139,7 +141,7 @@ void TKalmoraOtherContactDetailModuleForm::DetailOpened(TDataSet *ADetail)
     const int current = RecordID() > 0 && ADetail && !ADetail->IsEmpty()
                             ? ADetail->FieldByName(QStringLiteral("CATEGORY_ID"))->AsInteger()
                             : -1;
-    cbxCategory->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    cbxCategory->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                             {QStringLiteral("CONTACT_CATEGORY"), current}))
                               .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KalmoraContactRecordModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKCheckBox;
 class TKMemo;
@@ -50,7 +51,7 @@ class TKalmoraOtherContactDetailModule : public TKalmoraDetailModule
     Q_PROPERTY(int ContactID MEMBER FContactID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10051; }
+    static int ID() { return KalmoraScreens::OtherContactRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_A"); }
     static int LargeImageIndex() { return 2; }
     static int SmallImageIndex() { return 10; }

@@ -25,6 +25,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -38,14 +40,14 @@ namespace KalmoraPayorDetailModuleLocal {
 using KalmoraRecordsParts::Bound;
 using KalmoraRecordsParts::Check;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PayorContact = QStringLiteral("Payor.Contact");
 const QString PayorDetail = QStringLiteral("Payor.Detail");
 const QString PayorAdjusters = QStringLiteral("Payor.PayorAdjusters");
 const QString PayorNumbers = QStringLiteral("Payor.Numbers");
-constexpr int OtherContactModule = 10051; // the rights of adjusters
-constexpr int InterestRight = 11600;
+constexpr int OtherContactModule = KalmoraScreens::OtherContactRecord; // the rights of adjusters
+constexpr int InterestRight = KalmoraScreens::OfficeInterestSettings;
 
 // A page grid of labelled controls, filled column by column.
 struct TPayorPageGrid
@@ -632,7 +634,7 @@ void TKalmoraPayorDetailModuleForm::BuildAdjusterActions()
          -1,
          [this] {
              return dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty() && FSelectedAdjusters->Count() > 0
-                    && Granted(33050, KALMORA_PERMISSION_ACCESS, -1);
+                    && Granted(KalmoraScreens::OtherContactLabelsReport, KALMORA_PERMISSION_ACCESS, -1);
          },
          [this] { PrintAdjusterLabels(); }},
         {nullptr, "actAdjusterSep3", "-", nullptr, -1, nullptr, nullptr},
@@ -710,7 +712,7 @@ void TKalmoraPayorDetailModuleForm::BindAdjusterGrid()
 {
     grdAdjusters->OnAddingRow = [this](QObject *, int &, QObject *&, bool &Allow) {
         if (Allow)
-            FAdjusterID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            FAdjusterID = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                             {QStringLiteral("SEQ_CONTACT"), 1}));
     };
     grdAdjusters->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
@@ -829,13 +831,13 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
          [this, payorModule] { return Granted(payorModule, KALMORA_PERMISSION_ADD, -1); }, [this] { NewPayor(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
-         [this] { return Granted(31010, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] { return Granted(KalmoraScreens::AccountStatementsReport, KALMORA_PERMISSION_ACCESS, -1); },
          saved(true, [this](int AID) { PrintAccountStatements(QString::number(AID), QString(), -1, -1); })},
         {&actPrintLabel, "actPrintLabel", "Print payor label(s)", "Print label for current payor", -1,
-         recordGranted(33020, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
+         recordGranted(KalmoraScreens::PayorLabelsReport, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
         {nullptr, "Sep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor", -1,
-         [this] { return GetPayorID() > 0 && Granted(20021, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] { return GetPayorID() > 0 && Granted(KalmoraActionRights::PayorInvoicing, KALMORA_PERMISSION_ACCESS, -1); },
          [this] {
              if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
                  ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
@@ -843,22 +845,22 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
          QKeySequence(Qt::Key_F11)},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1,
-         recordGranted(10023, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
+         recordGranted(KalmoraScreens::PayorServices, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
          QKeySequence(Qt::Key_F5)},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1,
-         recordGranted(10022, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
+         recordGranted(KalmoraScreens::PayorInvoices, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
          QKeySequence(Qt::Key_F6)},
         {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1,
-         recordGranted(10026, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
+         recordGranted(KalmoraScreens::PayorPayments, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
         {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs", -1,
-         recordGranted(10018, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { OpenContactLogs(AID); })},
-        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(10500, KALMORA_PERMISSION_ACCESS),
+         recordGranted(KalmoraScreens::ContactLogs, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { OpenContactLogs(AID); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(KalmoraScreens::PayorActivityByDocument, KALMORA_PERMISSION_ACCESS),
          [this] {
              ApplyChanges();
              ShowCaption(0, QString(), -1);
              ShowKeyInformation(GetPayorID(), -1);
              if (GetPayorID() > 0)
-                 LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
+                 LaunchGranted(KalmoraScreens::PayorActivityByDocument, {QStringLiteral("ContactID")}, {GetPayorID()});
          }},
         {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
         {&actDeletePayor, "actDeletePayor", "Delete current payor", "Delete current payor", -1,
@@ -1000,7 +1002,7 @@ void TKalmoraPayorDetailModuleForm::BeforeApply(const QString &ADataSetName, boo
 
 void TKalmoraPayorDetailModuleForm::ApplyNewPayorID()
 {
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     for (TKDataSource *source : {dsContact, dsPayor}) {
         TDataSet *ds = source->DataSet();
@@ -1207,7 +1209,7 @@ QVariant TKalmoraPayorDetailModuleForm::ProduceInvoices(const QVariantList &Args
 QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
-        return GetPayorID() >= 1 && Granted(20060, KALMORA_PERMISSION_ACCESS, -1);
+        return GetPayorID() >= 1 && Granted(KalmoraActionRights::ReproduceInvoices, KALMORA_PERMISSION_ACCESS, -1);
     ApplyChanges();
     return GetPayorID() > 0 && ReproduceContactInvoices(*this, {GetPayorID()}, false);
 }
@@ -1309,7 +1311,7 @@ void TKalmoraPayorDetailModuleForm::DeleteAdjusters()
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected adjuster(s)?")))
             return;
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_CONTACT"), FSelectedAdjusters->CommaText()});
     }
     ClearAdjusterFlags();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraDetailModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QStringList>
@@ -49,7 +50,7 @@ class TKalmoraPayorDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10021; }
+    static int ID() { return KalmoraScreens::PayorRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_B"); }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static int LargeImageIndex() { return 8; }

@@ -19,6 +19,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,11 +38,11 @@
 
 namespace KalmoraPayorListModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int PayorRecord = 10021;
-constexpr int ProduceInvoiceRight = 20021;
-constexpr int ReproduceRight = 20060;
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int PayorRecord = KalmoraScreens::PayorRecord;
+constexpr int ProduceInvoiceRight = KalmoraActionRights::PayorInvoicing;
+constexpr int ReproduceRight = KalmoraActionRights::ReproduceInvoices;
 
 void PayorListMessage(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {
@@ -265,7 +267,7 @@ void TKalmoraPayorListModuleForm::BuildActions()
     actDeleteRecords->setShortcut(QKeySequence());
     actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PayorRecord, KALMORA_PERMISSION_ADD, -1)); };
     actNewRecord->OnExecute = [this](TCustomAction *) { OpenPayor(-1); };
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32140, KALMORA_PERMISSION_ACCESS, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::PayorListingReport, KALMORA_PERMISSION_ACCESS, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PayorListing")); };
     // The views of the current payor.
     const auto onRow = [this](int ARight) -> std::function<bool()> {
@@ -282,10 +284,10 @@ void TKalmoraPayorListModuleForm::BuildActions()
         {&actSelectByFilter, "actSelectByFilter", "Select payor by criteria", "Select payors by criteria", -1, nullptr,
          [this] { SelectByCriteria(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
-         [this] { return Selections()->Count() > 0 && Granted(31010, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::AccountStatementsReport, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1); }},
         {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print payor label(s)", -1,
-         [this] { return Selections()->Count() > 0 && Granted(33020, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::PayorLabelsReport, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
         {&actSearch, "actSearch", "Search", "Search", -1, nullptr, [this] { edtName->setFocus(); }, QKeySequence(Qt::Key_F3),
          false},
@@ -297,16 +299,16 @@ void TKalmoraPayorListModuleForm::BuildActions()
          },
          [this] { ProduceFlaggedInvoices(); }, QKeySequence(Qt::Key_F11)},
         {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
-        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1, onRow(10023),
+        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1, onRow(KalmoraScreens::PayorServices),
          forCurrent([this](int AID) { OpenPayorServices(AID, QString()); }), QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1, onRow(10022),
+        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1, onRow(KalmoraScreens::PayorInvoices),
          forCurrent([this](int AID) { OpenPayorInvoices(AID, QString()); }), QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1, onRow(10026),
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1, onRow(KalmoraScreens::PayorPayments),
          forCurrent([this](int AID) { OpenPayorPayments(AID, QString()); })},
-        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Contact Logs", -1, onRow(10018),
+        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Contact Logs", -1, onRow(KalmoraScreens::ContactLogs),
          forCurrent([this](int AID) { OpenContactLogs(AID); })},
-        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, onRow(10500),
-         forCurrent([this](int AID) { LaunchGranted(10500, {QStringLiteral("ContactID")}, {AID}); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, onRow(KalmoraScreens::PayorActivityByDocument),
+         forCurrent([this](int AID) { LaunchGranted(KalmoraScreens::PayorActivityByDocument, {QStringLiteral("ContactID")}, {AID}); })},
         // The delete goes last, after a separator.
         {nullptr, "Sep5", "-", nullptr, -1, nullptr, nullptr},
         {&deleteLast, "actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)", -1, nullptr, nullptr},
@@ -684,12 +686,12 @@ void TKalmoraPayorListModuleForm::ProduceFlaggedInvoices()
     QStringList lines;
     int batch = -1;
     try {
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         for (int payor : payors) {
             if (payor > 0) {
                 const QString answer = VarToStr(CallFunc(
-                    QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessPayorInvoice"),
+                    QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessPayorInvoice"),
                     {batch, payor, -1, division, provider, QString(), dateOption, start, end, invoiceDate, style, billing,
                      service, ProduceInvoiceRight, note, feeType}));
                 if (!answer.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <memory>
@@ -68,7 +69,7 @@ class TKalmoraPayorListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraPayorListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10020; }
+    static int ID() { return KalmoraScreens::PayorList; }
     static QString ModuleName() { return QStringLiteral("M_A_2"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Payors"); }

@@ -28,6 +28,8 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,8 +45,8 @@
 
 namespace KalmoraProviderDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Provider.Contact");
 const QString DetailSet = QStringLiteral("Provider.Detail");
 const QString BillingNoSet = QStringLiteral("Provider.PayorBillingNo");
@@ -52,9 +54,9 @@ const QString CompensationSet = QStringLiteral("Provider.ProviderCompensation");
 const QString TimesheetSet = QStringLiteral("Provider.TimeSheet");
 const char *const BasisFields[] = {"BY_HOURLY", "BY_VISIT", "BY_QUANTITY", "BY_FIXEDRATE", "BY_UNIT", "BY_PERCENTAGE"};
 const char *const BasisCaptions[] = {"Hourly", "Visit", "Quantity", "Fixed Rate", "Unit", "Percentage"};
-constexpr int ProviderRecord = 11151;
-constexpr int CompensationRight = 23010;
-constexpr int PhysiotecRight = 20170;
+constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
+constexpr int CompensationRight = KalmoraActionRights::ProviderCompensation;
+constexpr int PhysiotecRight = KalmoraActionRights::HomeExerciseSetup;
 
 
 using KalmoraRecordsParts::Bound;
@@ -498,14 +500,14 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(KalmoraScreens::ProviderLabelsReport, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
-         granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
+         granted(KalmoraScreens::Providers, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
-         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
-        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(10400, KALMORA_PERMISSION_ACCESS),
-         SavedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
+         RecordGranted(KalmoraScreens::ContactLogs, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(KalmoraScreens::ProviderActivityByDocument, KALMORA_PERMISSION_ACCESS),
+         SavedThen([this] { LaunchGranted(KalmoraScreens::ProviderActivityByDocument, {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
          nullptr, [this] { RegisterPhysiotecProvider(); }, QKeySequence(), false},
@@ -517,8 +519,8 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          nullptr, [this] { ActivatePhysiotecProvider(false); }, QKeySequence(), false},
         {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
         {&actWiredClient, "actWiredClient", "Send to The Ziraz Avuvev", nullptr, -1,
-         RecordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
-        {&actMessaging, "actMessaging", "Send Messages", nullptr, -1, granted(22014, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(KalmoraActionRights::MessagingServiceRegistration, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
+        {&actMessaging, "actMessaging", "Send Messages", nullptr, -1, granted(KalmoraActionRights::SendMessages, KALMORA_PERMISSION_ACCESS),
          [this] { SendMessages(); }},
         {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteProvider, "actDeleteProvider", "Delete current provider", nullptr, -1,
@@ -704,7 +706,7 @@ void TKalmoraProviderDetailModuleForm::CopyCompensation()
     if (option < 0 || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to copy compensation rates?")))
         return;
-    if (VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"),
+    if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CopyCompensation"),
                           {RecordID(), fee, option}))
         > 0)
         Module()->Update();

@@ -8,6 +8,7 @@
 
 #include "KalmoraContactRecordModule.h"
 #include "Shell/KalmoraDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -207,7 +208,7 @@ class TKalmoraProviderDetailModule : public TKalmoraDetailModule
     Q_PROPERTY(int ProviderID MEMBER FProviderID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11151; }
+    static int ID() { return KalmoraScreens::ProviderDetail; }
     static QString ModuleName() { return QStringLiteral("M_0_C"); }
     static int LargeImageIndex() { return 7; }
     static int SmallImageIndex() { return 12; }

@@ -7,15 +7,17 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraProviderListModuleLocal {
-constexpr int ProviderRecord = 11151;
-constexpr int ListingReport = 32130;
-constexpr int LabelReport = 33040;
-constexpr int ContactLogs = 10018;
-constexpr int ProviderDocuments = 10400;
+constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
+constexpr int ListingReport = KalmoraScreens::ProviderListingReport;
+constexpr int LabelReport = KalmoraScreens::ProviderLabelsReport;
+constexpr int ContactLogs = KalmoraScreens::ContactLogs;
+constexpr int ProviderDocuments = KalmoraScreens::ProviderActivityByDocument;
 } // namespace KalmoraProviderListModuleLocal
 
 TKalmoraProviderListModule::TKalmoraProviderListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)
@@ -42,11 +44,11 @@ TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, 
     colDisplayName->SetOptions(colDisplayName->Options() + kcoAutoSize);
     colLicense = AddColumn("colLicense", "LICENSE");
     colZone = AddZoneColumn();
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("PROVIDER"));
     colLicense->Header()->SetCaption(QStringLiteral("NPI #"));
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
                                 [this](const QString &AText) {
-                                    return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                                    return CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("SearchContactByName"),
                                                     {AText.toUpper(), FContactType, ZoneID()});
                                 });
 

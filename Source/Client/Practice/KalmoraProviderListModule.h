@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KalmoraContactListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 
@@ -28,7 +29,7 @@ class TKalmoraProviderListModule : public TKalmoraContactListModule
     Q_OBJECT
 public:
     explicit TKalmoraProviderListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11150; }
+    static int ID() { return KalmoraScreens::Providers; }
     static QString ModuleName() { return QStringLiteral("M_2_7"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Contacts\\Providers"); }

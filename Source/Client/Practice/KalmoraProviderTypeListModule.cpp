@@ -13,6 +13,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,9 +23,9 @@
 
 namespace KalmoraProviderTypeListModuleLocal {
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString DailyActivities = QStringLiteral("DAILY_ACTIVITIES");
-constexpr int ActivitiesRight = 12201;
+constexpr int ActivitiesRight = KalmoraScreens::ProviderTypeActivities;
 
 } // namespace KalmoraProviderTypeListModuleLocal
 
@@ -132,7 +134,7 @@ void TKalmoraDailyActivityDialogForm::WireActivityGrid()
     grdActivities->OnBeforeEdit = [this](QObject *, int, int, bool &AAccept) { AAccept = AAccept && CanEdit(); };
     grdActivities->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_DAILYACTIVITY"), 1}));
         else if (AField.compare(QLatin1String("PROVIDERTYPE_ID"), Qt::CaseInsensitive) == 0)
             AValue = QString::number(FProviderTypeID);

@@ -6,6 +6,7 @@
 
 #include "KalmoraCodeTableLists.h"
 #include "Shell/KalmoraDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -93,7 +94,7 @@ class TKalmoraProviderTypeListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraProviderTypeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 12200; }
+    static int ID() { return KalmoraScreens::ProviderTypes; }
     static QString ModuleName() { return QStringLiteral("M_2_8"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Contacts\\Provider Types"); }

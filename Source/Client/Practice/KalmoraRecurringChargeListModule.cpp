@@ -22,6 +22,8 @@
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,8 +37,8 @@ namespace KalmoraRecurringChargeListModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraRecurringChargeListModule> Registrar;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DataSetName = QStringLiteral("List.RecurringCharge");
 const QString Title = QStringLiteral("Recurring Charge");
 
@@ -168,37 +170,37 @@ void TKalmoraRecurringChargeListModuleForm::BuildActions()
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actProcess, "actProcess", "Process selected recurring charge(s)", nullptr, -1,
          [this] {
-             return !grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1)
+             return !grdList->IsEmpty() && Selections()->Count() > 0 && Granted(KalmoraActionRights::ProcessRecurringCharges, KALMORA_PERMISSION_ACCESS, -1)
                     && MayPostFlagged();
          },
          [this] { ProcessSelected(); }},
-        {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", nullptr, -1, rowHas("INCIDENT_ID", {20020, 20021}),
+        {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", nullptr, -1, rowHas("INCIDENT_ID", {KalmoraActionRights::ClientInvoicing, KalmoraActionRights::PayorInvoicing}),
          forRow([this](int, int AIncident) {
              ApplyChanges();
              ProduceIncidentInvoice(AIncident, QString());
          })},
         {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by service", nullptr, -1, rowHas("INCIDENT_ID", {10013}),
+        {&actActivityByService, "actActivityByService", "Activity by service", nullptr, -1, rowHas("INCIDENT_ID", {KalmoraScreens::ClientServices}),
          forRow([this](int AClient, int AIncident) {
              if (AClient > 0 && AIncident > 0)
                  OpenClientServices(AClient, AIncident);
          }),
          QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", nullptr, -1, rowHas("INCIDENT_ID", {10012}),
+        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", nullptr, -1, rowHas("INCIDENT_ID", {KalmoraScreens::ClientInvoices}),
          forRow([this](int AClient, int AIncident) { OpenClientInvoices(AClient, AIncident); }), QKeySequence(Qt::Key_F6)},
         {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
-         rowHas("INCIDENT_ID", {10015}), forRow([this](int AClient, int AIncident) {
+         rowHas("INCIDENT_ID", {KalmoraScreens::ClientNotes}), forRow([this](int AClient, int AIncident) {
              ApplyChanges();
              OpenClientProgressNotes(AClient, AIncident, QString());
          })},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, rowHas("INCIDENT_ID", {10014}),
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, rowHas("INCIDENT_ID", {KalmoraScreens::ClientDocuments}),
          forRow([this](int AClient, int AIncident) { OpenClientDocuments(AClient, AIncident); })},
-        {&actContactLogs, "actContactLogs", "Client contact logs", nullptr, -1, rowHas("CLIENT_ID", {10018}),
+        {&actContactLogs, "actContactLogs", "Client contact logs", nullptr, -1, rowHas("CLIENT_ID", {KalmoraScreens::ContactLogs}),
          forRow([this](int AClient, int) { OpenContactLogs(AClient); })},
         {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
-        {&actAccountSummary, "actAccountSummary", "Account summary", nullptr, -1, rowHas("CLIENT_ID", {10024}),
+        {&actAccountSummary, "actAccountSummary", "Account summary", nullptr, -1, rowHas("CLIENT_ID", {KalmoraScreens::ClientAccountSummary}),
          forRow([this](int AClient, int) { OpenClientAccountSummary(AClient); })},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, rowHas("CLIENT_ID", {10011}),
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, rowHas("CLIENT_ID", {KalmoraScreens::ClientRecord}),
          forRow([this](int AClient, int) {
              if (grdList->FieldByName(QStringLiteral("CONTACT_TYPE"), grdList->CurrentRow()) == QLatin1String("PT"))
                  OpenClient(AClient, 0);
@@ -218,7 +220,7 @@ void TKalmoraRecurringChargeListModuleForm::BindGrid()
 {
     grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_RECURRINGCHARGE"), 1}));
         else if (AField == QLatin1String("DAY_OF_MONTH") || AField == QLatin1String("PERIOD_IN_MONTH"))
             AValue = QStringLiteral("1");
@@ -362,7 +364,7 @@ void TKalmoraRecurringChargeListModuleForm::SetRowIncident(int ARow, int AIncide
 {
     QString description, client;
     if (AIncidentID > 0) {
-        std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+        std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                                      {QStringLiteral("IncidentID")}, {AIncidentID}));
         if (incident && !incident->IsEmpty()) {
             description = incident->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
@@ -423,7 +425,7 @@ bool TKalmoraRecurringChargeListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the recurring charge(s)?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_RECURRNINGCHARGES"), AIDs});
     return true;
 }
@@ -515,7 +517,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
     try {
         for (due->First(); !due->Eof(); due->Next()) {
             if (batch < 1)
-                batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                           {QStringLiteral("SEQ_BATCH"), 1}));
             if (!PostDueCharge(*due, batch, ARun)) {
                 endRun = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -26,7 +27,7 @@ class TKalmoraRecurringChargeListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraRecurringChargeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10200; }
+    static int ID() { return KalmoraScreens::RecurringCharge; }
     static QString ModuleName() { return QStringLiteral("M_B_U"); }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Recurring Charge"); }

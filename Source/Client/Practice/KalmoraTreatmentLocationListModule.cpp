@@ -10,11 +10,13 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QLineEdit>
 
 namespace KalmoraTreatmentLocationListModuleLocal {
-constexpr int TreatmentLocationRecord = 12301;
+constexpr int TreatmentLocationRecord = KalmoraScreens::TreatmentLocationDetail;
 } // namespace KalmoraTreatmentLocationListModuleLocal
 
 TKalmoraTreatmentLocationListModule::TKalmoraTreatmentLocationListModule(QObject *AOwner)
@@ -37,9 +39,9 @@ TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm
     FZoned = false;
 
     AddPlaceColumns();
-    InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("TREATMENT_LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
-        return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+        return CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("SearchContactByName"),
                         {AText.toUpper(), FContactType, -1});
     });
 
@@ -54,7 +56,7 @@ TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm
 
 void TKalmoraTreatmentLocationListModuleForm::SearchAll()
 {
-    ShowAllRows(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringList(), QVariantList());
+    ShowAllRows(QLatin1String(KalmoraServiceNames::Housekeeping), QStringList(), QVariantList());
 }
 
 bool TKalmoraTreatmentLocationListModuleForm::SearchByName(const QString &AName)
@@ -75,7 +77,7 @@ bool TKalmoraTreatmentLocationListModuleForm::DeleteRecords(const QString &AIDs)
         return false;
     const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     const int deleted =
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DeleteLocation"), {AIDs}));
     // A refusal is told, not passed over.
     if (deleted < flagged)
         KalmoraOfficeMessages::FailedToDelete();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KalmoraContactListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 
@@ -27,7 +28,7 @@ class TKalmoraTreatmentLocationListModule : public TKalmoraContactListModule
     Q_OBJECT
 public:
     explicit TKalmoraTreatmentLocationListModule(QObject *AOwner = nullptr);
-    static int ID() { return 12300; }
+    static int ID() { return KalmoraScreens::TreatmentLocations; }
     static QString ModuleName() { return QStringLiteral("M_7_7"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Scheduler\\Treatment Locations"); }

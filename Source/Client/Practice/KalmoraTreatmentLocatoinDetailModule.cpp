@@ -14,6 +14,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QRegularExpression>
 
@@ -38,7 +40,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     FListModuleName = QStringLiteral("M_7_7");
     FNewCaption = QStringLiteral("New Office");
     FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
-    FRecordModuleID = 12301;
+    FRecordModuleID = KalmoraScreens::TreatmentLocationDetail;
     FSetsLoginRegion = true;
     FNavigationFunc = QStringLiteral("TreatmentLocations");
 
@@ -59,7 +61,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     g.Finish();
     // The areas are read again whenever the list opens.
     cbxDistrict->OnDropdown = [this](QObject *) {
-        cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+        cbxDistrict->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("OfficeDistricts")))
                                   .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
     };
     PhoneEdits = {edtWorkPhone, edtFax};
@@ -69,13 +71,13 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
 
     AddActionRows(actPublics, {
         {&actNewLocation, "actNewLocation", "New Location", nullptr, -1,
-         [this] { return Granted(12301, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+         [this] { return Granted(KalmoraScreens::TreatmentLocationDetail, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actShowAll, "actShowAll", "Show all treatment locations", nullptr, -1,
-         [this] { return Granted(12300, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
+         [this] { return Granted(KalmoraScreens::TreatmentLocations, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteLocation, "actDeleteLocation", "Delete location", nullptr, -1,
-         [this] { return RecordID() >= 1 && Granted(12301, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
+         [this] { return RecordID() >= 1 && Granted(KalmoraScreens::TreatmentLocationDetail, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
     }, TKalmoraActionHint::Caption);
 }
 
@@ -88,7 +90,7 @@ QString TKalmoraTreatmentLocationDetailModuleForm::DisplayName() const
 void TKalmoraTreatmentLocationDetailModuleForm::LoadLookups()
 {
     TKalmoraContactRecordForm::LoadLookups();
-    cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+    cbxDistrict->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("OfficeDistricts")))
                               .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
 }
 
@@ -99,7 +101,7 @@ void TKalmoraTreatmentLocationDetailModuleForm::RecordLoaded()
 
 bool TKalmoraTreatmentLocationDetailModuleForm::DeleteOnServer(int AID)
 {
-    if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AID})) > 0)
+    if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DeleteLocation"), {AID})) > 0)
         return true;
     KalmoraOfficeMessages::FailedToDelete();
     return false;

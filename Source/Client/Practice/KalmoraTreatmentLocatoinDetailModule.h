@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KalmoraContactRecordModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKMemo;
 class TKNumberEdit;
@@ -38,7 +39,7 @@ class TKalmoraTreatmentLocationDetailModule : public TKalmoraDetailModule
     Q_PROPERTY(int LocationID MEMBER FLocationID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 12301; }
+    static int ID() { return KalmoraScreens::TreatmentLocationDetail; }
     static QString ModuleName() { return QStringLiteral("M_X_D"); }
     static int LargeImageIndex() { return 0; }
     static int SmallImageIndex() { return 7; }

@@ -12,6 +12,8 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,7 +23,7 @@
 
 namespace KalmoraWastebasketListModuleLocal {
 
-constexpr int RestoreRight = 20120;
+constexpr int RestoreRight = KalmoraActionRights::RestoreDeletedItems;
 
 struct TKindName
 {
@@ -134,7 +136,7 @@ void TKalmoraWastebasketListModuleForm::KCustomModuleFormViewInitialize(QObject 
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!AModule)
         return;
-    InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RecycleBin"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("RecycleBin"));
     colStatus->Header()->SetCaption(QStringLiteral("!"));
     {
         const QSignalBlocker block(edtSearch);
@@ -156,7 +158,7 @@ void TKalmoraWastebasketListModuleForm::DoSearch()
     if (!module)
         return;
     const int country = KalmoraPracticeCountry();
-    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RecycleBin"),
+    TDataSet *rows = OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("RecycleBin"),
                                {QStringLiteral("SearchContext"), QStringLiteral("CountryID"), QStringLiteral("SortBy")},
                                {module->GetContexts(QStringLiteral("SearchContext")).toString(), country,
                                 module->GetContexts(QStringLiteral("SortBy")).toInt()});
@@ -299,7 +301,7 @@ bool TKalmoraWastebasketListModuleForm::RecoverRecords()
         QStringList ids;
         for (int id : *it)
             ids << QString::number(id);
-        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("RecoverRecord"), {it.key(), ids.join(QLatin1Char(','))});
+        CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("RecoverRecord"), {it.key(), ids.join(QLatin1Char(','))});
     }
     ClearSelections();
     module->Update();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 #include <QMap>
@@ -63,7 +64,7 @@ class TKalmoraWastebasketListModule : public TKalmoraListModule
     Q_PROPERTY(int SortBy MEMBER FSortBy)
 public:
     using TKalmoraListModule::TKalmoraListModule;
-    static int ID() { return 10070; }
+    static int ID() { return KalmoraScreens::DeletedItems; }
     static QString ModuleName() { return QStringLiteral("M_A_9"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Deleted Items"); }

@@ -19,6 +19,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,10 +32,10 @@
 
 namespace KalmoraClientActivityByGoalModuleLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString ListFunc = QStringLiteral("INCIDENT_GOALTESTS");
 const QString ListName = QStringLiteral("List.GoalTests");
-constexpr int ModuleID = 10700;
+constexpr int ModuleID = KalmoraScreens::GoalSheets;
 
 QString ShortDateFormat()
 {
@@ -129,13 +131,13 @@ void TKalmoraClientActivityByGoalModuleForm::AddGoalActionRows()
          },
          [this] { EditGoals(); }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [this] { return CanAccess(31010); },
+         [this] { return CanAccess(KalmoraScreens::AccountStatementsReport); },
          [this] { PrintAccountStatements(QString(), QString::number(GoalClient()), ChosenIncident(), -1); }},
         {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
-         [this] { return CanAccess(31015); },
+         [this] { return CanAccess(KalmoraScreens::ClientStatementsReport); },
          [this] { PrintClientStatements(QString::number(GoalClient()), ChosenIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [this] { return CanAccess(33010) && FContactType == QLatin1String("PT"); },
+         [this] { return CanAccess(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
          [this] { PrintContactLabel(GoalClient(), -1); }},
     });
 }
@@ -146,7 +148,7 @@ void TKalmoraClientActivityByGoalModuleForm::AddChargeActionRows()
     AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actNewTreatment", "New Treatment", nullptr, -1,
-         [this] { return !ChargesAndNotesExclusive() && CanAccess(20010); },
+         [this] { return !ChargesAndNotesExclusive() && CanAccess(KalmoraActionRights::NewTreatment); },
          [this] {
              ApplyChanges();
              if (AddTreatments(-1, -1, GoalClient(), ChosenIncident(), -1) > 0)
@@ -154,14 +156,14 @@ void TKalmoraClientActivityByGoalModuleForm::AddChargeActionRows()
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
-         [this] { return CanAccess(20020) || CanAccess(20021); },
+         [this] { return CanAccess(KalmoraActionRights::ClientInvoicing) || CanAccess(KalmoraActionRights::PayorInvoicing); },
          [this] {
              ApplyChanges();
              int id = ChosenIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return CanAccess(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return CanAccess(KalmoraActionRights::Payments); },
          [this] {
              ApplyChanges();
              int id = ChosenIncident();
@@ -177,38 +179,38 @@ void TKalmoraClientActivityByGoalModuleForm::AddActivityActionRows()
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return CanAccess(10013); },
+        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return CanAccess(KalmoraScreens::ClientServices); },
          [this] {
              ApplyChanges();
              if (GoalClient() > 0)
                  OpenClientServices(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F5)},
-        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return CanAccess(10012); },
+        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return CanAccess(KalmoraScreens::ClientInvoices); },
          [this] {
              ApplyChanges();
              if (GoalClient() > 0)
                  OpenClientInvoices(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F6)},
-        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return CanAccess(10025); },
+        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return CanAccess(KalmoraScreens::ClientPayments); },
          [this] {
              ApplyChanges();
              OpenClientPayments(GoalClient(), ChosenIncident());
          }},
-        {nullptr, "actActivityByNote", "Activity by progress note", nullptr, -1, [this] { return CanAccess(10015); },
+        {nullptr, "actActivityByNote", "Activity by progress note", nullptr, -1, [this] { return CanAccess(KalmoraScreens::ClientNotes); },
          [this] {
              ApplyChanges();
              OpenClientProgressNotes(GoalClient(), ChosenIncident(), QString());
          },
          QKeySequence(Qt::Key_F7), emr},
-        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return CanAccess(10014); },
+        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return CanAccess(KalmoraScreens::ClientDocuments); },
          [this] {
              ApplyChanges();
              OpenClientDocuments(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F8), emr},
-        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return GoalClient() > 0 && CanAccess(10018); },
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return GoalClient() > 0 && CanAccess(KalmoraScreens::ContactLogs); },
          [this] { OpenContactLogs(GoalClient()); }},
     });
 }
@@ -218,13 +220,13 @@ void TKalmoraClientActivityByGoalModuleForm::AddScheduleActionRows()
 {
     AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return CanAccess(10030); },
+        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return CanAccess(KalmoraScreens::Schedule); },
          [this] {
              ApplyChanges();
              if (GoalClient() > 0)
                  OpenSchedule(GoalClient(), 0, ChosenIncident(), -1, 0);
          }},
-        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return CanAccess(21070); },
+        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return CanAccess(KalmoraActionRights::FindAppointments); },
          [this] {
              ApplyChanges();
              if (GoalClient() > 0)
@@ -239,15 +241,15 @@ void TKalmoraClientActivityByGoalModuleForm::AddAccountActionRows()
     AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
-         [this] { return GoalClient() > 0 && CanAccess(10024); },
+         [this] { return GoalClient() > 0 && CanAccess(KalmoraScreens::ClientAccountSummary); },
          [this] { OpenClientAccountSummary(GoalClient()); }},
-        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return CanAccess(21140); },
+        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return CanAccess(KalmoraActionRights::DischargeIncident); },
          [this] {
              if (GoalClient() > 0)
                  DischargeIncident(GoalClient(), cbxIncident->currentData().toInt());
          }},
         {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
-         [this] { return CanAccess(10011); }, [this] { ClientDetail(); },
+         [this] { return CanAccess(KalmoraScreens::ClientRecord); }, [this] { ClientDetail(); },
          QKeySequence(), false},
     });
 }
@@ -398,7 +400,7 @@ void TKalmoraClientActivityByGoalModuleForm::Reload()
 void TKalmoraClientActivityByGoalModuleForm::NewGoals()
 {
     TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+    incidents.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientIncidents"),
                                         {Context("ClientID"), -1, -1, KalmoraClientActivityByGoalModuleLocal::ShortDateFormat()})));
     int incident = cbxIncident->currentIndex() >= 0 ? cbxIncident->currentData().toInt() : 0;
     QDateTime date = QDate::currentDate().startOfDay();
@@ -441,7 +443,7 @@ bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources->ShowConfirmation(goals ? QStringLiteral("Are you sure you want to delete the Incident goal(s)?")
                                                         : QStringLiteral("Are you sure you want to delete the Incident test(s)?")))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {goals ? QStringLiteral("TBL_INCIDENTGOAL_HEADER") : QStringLiteral("TBL_INCIDENTTEST_HEADER"), AIDs});
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Records/KalmoraOptionListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -82,7 +83,7 @@ class TKalmoraClientActivityByGoalModule : public TKalmoraListModule
     Q_PROPERTY(int Options MEMBER FOptions)
 public:
     explicit TKalmoraClientActivityByGoalModule(QObject *AOwner = nullptr);
-    static int ID() { return 10700; }
+    static int ID() { return KalmoraScreens::GoalSheets; }
     static QString ModuleName() { return QStringLiteral("M_X_C"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Activity by Goals & Tests"); }

@@ -16,6 +16,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -56,45 +58,45 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
          [this, client] { return Granted(client, KALMORA_PERMISSION_ADD, -1); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintProfile, "actPrintProfile", "Print client profile", nullptr, -1,
-         [=] { return record() && granted(31020); }, [this] { PrintClientProfile(); }},
-        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statement", nullptr, -1, [=] { return granted(31010); },
+         [=] { return record() && granted(KalmoraScreens::ClientProfileReport); }, [this] { PrintClientProfile(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statement", nullptr, -1, [=] { return granted(KalmoraScreens::AccountStatementsReport); },
          [this] {
              PrintAccountStatements(QString(), QString::number(GetClientID() > 0 ? GetClientID() : -1), -1, GetClientID());
          }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
-         [=] { return granted(31015); }, [this] { PrintChosenIncidentStatements(); }},
+         [=] { return granted(KalmoraScreens::ClientStatementsReport); }, [this] { PrintChosenIncidentStatements(); }},
         {&actPrintLabel, "actPrintLabel", "Print client label(s)", nullptr, -1,
          [=, this] {
              const bool guardian = pgcDetails->ActivePage() == tshGuardian && FGuardianContactID > 0;
-             return (record() || guardian) && granted(33010);
+             return (record() || guardian) && granted(KalmoraScreens::ClientLabelsReport);
          },
          [this] { PrintShownContactLabel(); }},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return NewTreatmentAllowed(); },
          [this] { NewTreatmentForClient(); }, QKeySequence(Qt::Key_F10)},
-        {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1, clientAnd(20020),
+        {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1, clientAnd(KalmoraActionRights::ClientInvoicing),
          [this] { ProduceClientInvoice(); }, QKeySequence(Qt::Key_F11)},
-        {&actMakePayment, "actMakePayment", "Payments", nullptr, -1, clientAnd(20030), [this] { MakeClientPayment(); },
+        {&actMakePayment, "actMakePayment", "Payments", nullptr, -1, clientAnd(KalmoraActionRights::Payments), [this] { MakeClientPayment(); },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by services", nullptr, -1, opens(10013),
+        {&actActivityByService, "actActivityByService", "Activity by services", nullptr, -1, opens(KalmoraScreens::ClientServices),
          open([this] { OpenClientServices(GetClientID(), -1); }), QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoices", nullptr, -1, opens(10012),
+        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoices", nullptr, -1, opens(KalmoraScreens::ClientInvoices),
          open([this] { OpenClientInvoices(GetClientID(), -1); }), QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", nullptr, -1, opens(10025),
+        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", nullptr, -1, opens(KalmoraScreens::ClientPayments),
          open([this] { OpenClientPayments(GetClientID(), GetIncidentID()); })},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1, opens(10015),
+        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1, opens(KalmoraScreens::ClientNotes),
          open([this] { OpenClientProgressNotes(GetClientID(), GetIncidentID(), QString()); }), QKeySequence(Qt::Key_F7)},
         {&actNewProgressNote, "actNewProgressNote", "Create a new progress note", nullptr, -1, nullptr, nullptr,
          QKeySequence(Qt::Key_F8)},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, opens(10014),
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, opens(KalmoraScreens::ClientDocuments),
          open([this] { OpenClientDocuments(GetClientID(), GetIncidentID()); })},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", nullptr, -1, opens(10018),
+        {&actClientContactLogs, "actClientContactLogs", "Contact logs", nullptr, -1, opens(KalmoraScreens::ContactLogs),
          open([this] { OpenContactLogs(GetClientID()); })},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", nullptr, -1, opens(10700),
+        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", nullptr, -1, opens(KalmoraScreens::GoalSheets),
          open([this] { OpenClientGoals(GetClientID(), -1); })},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Client schedule", nullptr, -1, opens(10030), open([this] {
+        {&actClientSchedule, "actClientSchedule", "Client schedule", nullptr, -1, opens(KalmoraScreens::Schedule), open([this] {
              OpenSchedule(GetClientID(), 0, GetIncidentID(), -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
          })},
         {&actSearchAppointment, "actSearchAppointment", "Search client appointment(s)", nullptr, -1, nullptr, nullptr},
@@ -165,7 +167,7 @@ bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
     TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
     const bool hasIncident = (ofShown(client, "ID") && LastIncidentID() > 0) || ofShown(incidents, "CLIENT_ID");
     return hasIncident && !ChargesAndNotesExclusive()
-           && Granted(20010, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
+           && Granted(KalmoraActionRights::NewTreatment, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
 }
 
 void TKalmoraClientDetailModuleForm::NewTreatmentForClient()
@@ -248,7 +250,7 @@ void TKalmoraClientDetailModuleForm::DeleteClient()
         if (!KalmoraCustomResources
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this client?")))
             return;
-        if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
+        if (VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
             KalmoraRecordsParts::ShowClientsNotDeleted();
             return;
         }
@@ -279,7 +281,7 @@ void TKalmoraClientDetailModuleForm::CheckDuplicates()
     UpdateDuplicateCheck();
     if (!btnCheckDuplicate->isEnabled())
         return;
-    const int count = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+    const int count = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("CheckDuplicatedClients"),
                                         {GetClientID(), edtLastName->AsValue().toUpper(), edtBirthDate->AsDate()}));
     if (!KalmoraCustomResources)
         return;
@@ -307,11 +309,11 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
     int batch = -1;
     SuspendAutoLogout();
     try {
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
-        invoices = VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+        invoices = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                                      {batch, client, division, provider, dateOption, start, end, invoiceDate,
-                                      location, 20020, note, feeType}));
+                                      location, KalmoraActionRights::ClientInvoicing, note, feeType}));
         ShowNotes(client, QStringLiteral("PT"), GetIncidentID());
     } catch (...) {
         ResumeAutoLogout();
@@ -344,6 +346,6 @@ QVariant TKalmoraClientDetailModuleForm::ProducePayments(const QVariantList &Arg
 
 QVariant TKalmoraClientDetailModuleForm::ShowWordDocument(const QVariantList &Args)
 {
-    const bool available = GetClientID() > 0 && Granted(50020, KALMORA_PERMISSION_ACCESS, -1);
+    const bool available = GetClientID() > 0 && Granted(KalmoraScreens::WordIntegration, KALMORA_PERMISSION_ACCESS, -1);
     return KalmoraRecordsParts::ShowWordDocumentOrAsk(*this, Args, available, [this] { return GetClientID(); });
 }

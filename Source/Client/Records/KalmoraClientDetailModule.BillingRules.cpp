@@ -29,6 +29,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -43,10 +45,10 @@
 
 namespace KalmoraClientDetailModuleBillingRules {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString BillingRulesName = QStringLiteral("Client.Incident.BillingRules");
-constexpr int BillingRulesRight = 10033;
+constexpr int BillingRulesRight = KalmoraScreens::ClientBillingRules;
 constexpr int FlagImage = 2;
 
 using KalmoraRecordsParts::Bound;
@@ -599,14 +601,14 @@ QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AField
     const QString f = AFieldName.toUpper();
     TKalmoraGlobalSettings *settings = GlobalSettings();
     if (f == QLatin1String("ID"))
-        return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                  {QStringLiteral("SEQ_INCIDENT_BILLINGRULE"), 1}));
     if (f == QLatin1String("CLIENT_ID"))
         return GetClientID() > 0 ? QString::number(GetClientID()) : QString();
     if (f == QLatin1String("INCIDENT_ID"))
         return QString::number(GetIncidentID());
     if (f == QLatin1String("ORDINAL"))
-        return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                  {QStringLiteral("SEQ_ORDINAL"), 1}));
     if (f == QLatin1String("RENEW_TYPE"))
         return QStringLiteral("N");
@@ -889,7 +891,7 @@ void TKalmoraClientDetailModuleForm::DeleteBillingRules()
     if (!SendChanges())
         return;
     if (FSelection->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_INCIDENTBILLINGRULE"), FSelection->ToQStringList().join(QLatin1Char(','))});
     FSelection->Clear();
     LoadBillingRules();

@@ -10,12 +10,14 @@
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QToolBar>
 
 namespace KalmoraClientDetailModuleBodyMap {
-constexpr int BodyMapRight = 10028;
+constexpr int BodyMapRight = KalmoraScreens::ClientBodyMap;
 const QString ClientIncident = QStringLiteral("Client.Incident");
 } // namespace KalmoraClientDetailModuleBodyMap
 
@@ -35,7 +37,7 @@ void TKalmoraClientDetailModuleForm::ShowBodyMap()
     using namespace KalmoraClientDetailModuleBodyMap;
     const int incident = GetIncidentID();
     std::unique_ptr<TDataSet> rows(
-        OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_BODYMAP"), {QStringLiteral("IncidentID")},
+        OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("INCIDENT_BODYMAP"), {QStringLiteral("IncidentID")},
                   {incident}));
     if (!rows)
         return;
@@ -49,7 +51,7 @@ void TKalmoraClientDetailModuleForm::ShowBodyMap()
     if (!TKalmoraBodyMapDialogForm::Ask(this, OnBodyMapDialog, caption, marks, permission, &chart))
         return;
     for (const auto &m : marks)
-        CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetIncidentBodyMap"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("SetIncidentBodyMap"),
                  TKalmoraBodyMapDialogForm::MarkValues(*m, incident));
     TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
     TField *picture = ds ? ds->FindField(QStringLiteral("BODY_MAP")) : nullptr;
@@ -84,7 +86,7 @@ void TKalmoraClientDetailModuleForm::BuildJoinGroupsAction(QToolBar *AToolBar)
 
 void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
 {
-    const QStringList groups = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("JoinGroupList"),
+    const QStringList groups = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("JoinGroupList"),
                                                  {GetClientID()}));
     if (groups.isEmpty())
         return;
@@ -99,7 +101,7 @@ void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
     if (!ok || chosen.isEmpty())
         return;
     // The plans go to the incident shown, whose plans are reloaded below.
-    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("JoinGroups"), {GetClientID(), chosen, GetIncidentID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("JoinGroups"), {GetClientID(), chosen, GetIncidentID()});
     const int row = grdTreatmentPlan->CurrentRow();
     LoadTreatmentPlans(GetIncidentID());
     if (row >= 0 && row < grdTreatmentPlan->RowCount()) {

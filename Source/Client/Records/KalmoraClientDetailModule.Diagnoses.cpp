@@ -23,6 +23,8 @@
 #include "Records/KalmoraDialognosisRecurrenceDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +37,7 @@
 namespace KalmoraClientDetailModuleDiagnoses {
 
 const QString StatisticsName = QStringLiteral("Client.Incident.Statistics");
-constexpr int ICD9ToICD10Right = 22900;
+constexpr int ICD9ToICD10Right = KalmoraActionRights::ConvertICD9ToICD10;
 
 } // namespace KalmoraClientDetailModuleDiagnoses
 
@@ -197,10 +199,10 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
     TPageUpdating updating(this);
     Diagnoses->IncidentID = GetIncidentID();
     Diagnoses->FillLists(KalmoraPracticeCountry());
-    cbxFunctionalityLevel->SetItems(VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality"))));
+    cbxFunctionalityLevel->SetItems(VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("LevelOfFunactionality"))));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();
-    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"), StatisticsName, dsDiagnoses,
+    if (ShowIncidentRows(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DIAGNOSIS"), StatisticsName, dsDiagnoses,
                          grdDiagnoses))
         LoadIncidentMeasures();
 }

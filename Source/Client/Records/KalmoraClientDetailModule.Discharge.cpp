@@ -18,6 +18,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,7 +29,7 @@
 namespace KalmoraClientDetailModuleDischarge {
 
 const QString SurveysName = QStringLiteral("Client.Incident.Surveys");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 using KalmoraRecordsParts::Bound;
 
@@ -142,7 +143,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentSurveys()
     if (!Module())
         return;
     TPageUpdating updating(this);
-    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_SATISFACTION"), SurveysName, dsSurveys,
+    if (ShowIncidentRows(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_SATISFACTION"), SurveysName, dsSurveys,
                          grdSurveys))
         grdSurveys->SetCurrentColumn(2);
 }

@@ -12,6 +12,8 @@
 #include "KalmoraGlobals.Errors.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraClientDetailModuleEligibility {
 
@@ -31,7 +33,7 @@ TPostResult Post(int AClearingHouseID, const QString &AData)
     if (!KalmoraCustomResources)
         return r;
     try {
-        r.Answer = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QStringLiteral("SERVICE_REPORT"),
+        r.Answer = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QLatin1String(KalmoraServiceNames::Report),
                                                   QStringLiteral("PostEligibility"), {AClearingHouseID, AData}));
     } catch (const std::exception &E) {
         r.Error = ExceptionMessage(E);
@@ -50,7 +52,7 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
     if (!Module())
         return;
     ApplyChanges();
-    std::unique_ptr<TDataSet> row(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"),
+    std::unique_ptr<TDataSet> row(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("InsuranceEligibility"),
                                             {QStringLiteral("IncidentID"), QStringLiteral("PayorID")},
                                             {cbxIncidents->AsInteger(), cbxParty->AsInteger()}));
     const auto new270 = Seams::Find(TKalmoraEligibilityX12::New270);
@@ -122,7 +124,7 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
 
 QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
-    constexpr int ReproduceModule = 20060;
+    constexpr int ReproduceModule = KalmoraActionRights::ReproduceInvoices;
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
         return GetClientID() >= 1 && Granted(ReproduceModule, 0x8000, -1);
     ApplyChanges();

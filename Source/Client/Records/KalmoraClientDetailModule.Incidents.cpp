@@ -36,6 +36,8 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <utility>
@@ -51,17 +53,17 @@
 
 namespace KalmoraClientDetailModuleIncidents {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ClientIncident = QStringLiteral("Client.Incident");
 const QString ClientDetailName = QStringLiteral("Client.Detail");
-constexpr int NewIncidentRight = 22100;
-constexpr int CopyIncidentRight = 22200;
-constexpr int DeleteIncidentRight = 22300;
-constexpr int ProgressNoteModule = 10016;
-constexpr int FinderModule = 21070;
-constexpr int DischargeModule = 21140;
-constexpr int DoctorModule = 10041;
+constexpr int NewIncidentRight = KalmoraActionRights::NewIncidents;
+constexpr int CopyIncidentRight = KalmoraActionRights::CopyIncident;
+constexpr int DeleteIncidentRight = KalmoraActionRights::DeleteIncident;
+constexpr int ProgressNoteModule = KalmoraScreens::NoteEditor;
+constexpr int FinderModule = KalmoraActionRights::FindAppointments;
+constexpr int DischargeModule = KalmoraActionRights::DischargeIncident;
+constexpr int DoctorModule = KalmoraScreens::DoctorRecord;
 constexpr int FlagImage = 2;
 constexpr int ActiveImage = 54;
 
@@ -457,7 +459,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
     actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
     actFoto->OnUpdate = [this, validCurrent](TCustomAction *A) {
         A->SetEnabled(validCurrent() && GetClientID() > 0
-                      && Granted(20500, KALMORA_PERMISSION_ACCESS,
+                      && Granted(KalmoraActionRights::OutcomeSurvey, KALMORA_PERMISSION_ACCESS,
                                  dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
     };
     actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };
@@ -1109,7 +1111,7 @@ void TKalmoraClientDetailModuleForm::NewIncident()
                 MarkChanged(ClientIncident);
             grdIncidents->update();
         }};
-        id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_INCIDENT"), 1}));
         const int location = Context("LocationID");
         ds->Append();
@@ -1249,7 +1251,7 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
         return;
     int incident = pgcDetails->ActivePage() == tshIncidents ? KalmoraLineValue(cbxIncidents->AsValue()) : -1;
     if (incident < 1) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {GetClientID()}));
         if (!ds)
             return;

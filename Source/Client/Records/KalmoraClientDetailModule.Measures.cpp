@@ -17,6 +17,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -29,7 +30,7 @@ namespace KalmoraClientDetailModuleMeasures {
 
 const QString MeasuresName = QStringLiteral("Client.Incident.Measures");
 const QString ProvidersName = QStringLiteral("Client.Incident.Provider");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // A toolbar of the actions with their pictures, hints from the captions.
 QToolBar *ActionBar(QWidget *AParent, const char *AName, TCustomActionList *AActions, std::initializer_list<int> APictures)
@@ -221,7 +222,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentMeasures()
         lines = KalmoraIncidentMeasureList::ReadChoices(list.get(), FRetiredMeasures);
     Measures->colValue->Items = lines;
     Measures->IncidentID = GetIncidentID();
-    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+    ShowIncidentRows(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
                      grdMeasures);
 }
 
@@ -236,7 +237,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
     TPageUpdating updating(this);
     Providers->colValue->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     Providers->IncidentID = GetIncidentID();
-    ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_PROVIDER"), ProvidersName, dsProviders,
+    ShowIncidentRows(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_PROVIDER"), ProvidersName, dsProviders,
                      grdProviders);
 }
 
@@ -247,8 +248,8 @@ void TKalmoraClientDetailModuleForm::ImportMeasures()
     using namespace KalmoraClientDetailModuleMeasures;
     if (!SendChanges())
         return;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"), {GetIncidentID()});
-    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ImportMeasures"), {GetIncidentID()});
+    ShowIncidentRows(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
                      grdMeasures);
     if (grdMeasures->isVisible())
         grdMeasures->setFocus();

@@ -17,17 +17,19 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <memory>
 
 namespace KalmoraClientDetailModuleOutside {
-constexpr int PhysiotecRight = 20180;
-constexpr int FotoRight = 20500;
-constexpr int WiredClientRight = 23120;
-constexpr int MessagingRight = 22014;
-constexpr int DisconnectRight = 23150;
+constexpr int PhysiotecRight = KalmoraActionRights::HomeExercisePlatform;
+constexpr int FotoRight = KalmoraActionRights::OutcomeSurvey;
+constexpr int WiredClientRight = KalmoraActionRights::MessagingServiceRegistration;
+constexpr int MessagingRight = KalmoraActionRights::SendMessages;
+constexpr int DisconnectRight = KalmoraActionRights::DisconnectWiredClient;
 const QString ClientContact = QStringLiteral("Client.Contact");
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent = QString())
@@ -76,7 +78,7 @@ void TKalmoraClientDetailModuleForm::UpdatePhysiotecActions()
                                                         : LoginUser()->LoginLocationID();
     bool shown = false;
     if (Granted(PhysiotecRight, KALMORA_PERMISSION_ACCESS, Context("LocationID"))) {
-        std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+        std::unique_ptr<TDataSet> config(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PHYSIOTEC_CONFIG"),
                                                    {QStringLiteral("LocationID")}, {location}));
         shown = config && !config->IsEmpty() && !config->FieldByName(QStringLiteral("USER_NAME"))->AsString().isEmpty()
                 && !config->FieldByName(QStringLiteral("PW"))->AsString().isEmpty()
@@ -149,7 +151,7 @@ bool TKalmoraClientDetailModuleForm::OpenPhysiotec(std::unique_ptr<TKalmoraWibbi
     if (location <= 0 && LoginUser())
         location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
                                                         : LoginUser()->LoginLocationID();
-    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+    std::unique_ptr<TDataSet> config(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PHYSIOTEC_CONFIG"),
                                                {QStringLiteral("LocationID")}, {location}));
     if (!config)
         return false;
@@ -266,7 +268,7 @@ QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantLis
         return GetClientID() > 0 && Granted(DisconnectRight, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
     if (GetClientID() <= 0)
         return false;
-    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DisconnectWiredClient"), {GetClientID()});
+    CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("DisconnectWiredClient"), {GetClientID()});
     if (TDataSet *contact = dsContact->DataSet(); contact && !contact->IsEmpty()) {
         contact->Edit();
         contact->FieldByName(QStringLiteral("WC_ID"))->Clear();
@@ -285,7 +287,7 @@ void TKalmoraClientDetailModuleForm::AfterApply(const QString &ADataSetName, boo
     // server holds it (it answers 0 while it does not, and the step waits for
     // the next save).
     if (ADataSetName == QLatin1String("Client.Incident") && AAllowed && FNewActiveIncident > 0 && GetClientID() > 0 &&
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ActivateClientIncident"),
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ActivateClientIncident"),
                           {GetClientID(), FNewActiveIncident})) == FNewActiveIncident)
         FNewActiveIncident = 0;
     // Only a save that reached the server tells the service: after a failed

@@ -30,6 +30,8 @@
 #include "Records/KalmoraCopyPolicyClaimDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -44,13 +46,13 @@ namespace KalmoraClientDetailModulePolicies {
 
 using KalmoraRecordsParts::Labelled;
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString PolicyHolderName = QStringLiteral("Client.PolicyHolder");
 const QString PolicyClaimName = QStringLiteral("Client.PolicyHolder.Claim");
-constexpr int PolicyClaimRight = 10031;
-constexpr int CopyToInvoicesRight = 22800;
-constexpr int OtherContactModule = 10051;
+constexpr int PolicyClaimRight = KalmoraScreens::ClientPolicies;
+constexpr int CopyToInvoicesRight = KalmoraActionRights::CopyPolicyToInvoices;
+constexpr int OtherContactModule = KalmoraScreens::OtherContactRecord;
 
 
 using KalmoraRecordsParts::Bound;
@@ -512,7 +514,7 @@ void TKalmoraClientDetailModuleForm::CreateNewPolicyHolder()
     TDataSet *holder = dsPolicyHolder->DataSet();
     if ((index != 2 && index != 3) || !holder || !holder->IsEmpty())
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     holder->Append();
     holder->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
@@ -631,7 +633,7 @@ void TKalmoraClientDetailModuleForm::CopyPolicyClaimToInvoices()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFinally restore{[] { QApplication::restoreOverrideCursor(); }};
-    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CopyPolicyClaimToInvoices"),
              {GetIncidentID(), GetPayorID()});
 }
 
@@ -640,7 +642,7 @@ void TKalmoraClientDetailModuleForm::CopyPolicyClaimToInvoices()
 void TKalmoraClientDetailModuleForm::CheckIncidentPageRights(int ALocationID)
 {
     using namespace KalmoraClientDetailModulePolicies;
-    constexpr int BillingRulesRight = 10033;
+    constexpr int BillingRulesRight = KalmoraScreens::ClientBillingRules;
     if (QPushButton *b = IncidentPageButton(4))
         b->setVisible(Granted(BillingRulesRight, KALMORA_PERMISSION_ACCESS, -1));
     if (QPushButton *b = IncidentPageButton(5))

@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -110,7 +111,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentTasks()
     if (!Module())
         return;
     TPageUpdating updating(this);
-    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_TASK"), TasksName, dsTasks, grdTasks))
+    if (ShowIncidentRows(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_TASK"), TasksName, dsTasks, grdTasks))
         grdTasks->SetCurrentColumn(1);
 }
 

@@ -24,6 +24,7 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,7 +35,7 @@
 
 namespace KalmoraClientDetailModuleTreatmentPlans {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 // Column order of the grid.
 enum { ColSelection, ColAuthDate, ColAuthNo, ColAuthFrom, ColExpiryDate, ColPayor, ColComments, ColFeeCode, ColVisits,
        ColUsedVisits, ColUnits, ColUsedUnits, ColContractStart, ColContractEnd, ColCount };

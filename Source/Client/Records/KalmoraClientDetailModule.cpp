@@ -34,6 +34,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStackedWidget>
 #include <QDate>
@@ -57,16 +59,16 @@
 #include <QVBoxLayout>
 
 namespace KalmoraClientDetailModuleLocal {
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ClientContact = QStringLiteral("Client.Contact");
 const QString ClientDetail = QStringLiteral("Client.Detail");
 const QString GuardianContact = QStringLiteral("Client.Guardian.Contact");
 const QString GuardianDetail = QStringLiteral("Client.Guardian.Detail");
 const QString ClientContacts = QStringLiteral("Client.Contacts");
-constexpr int PaymentInfoRight = 10027;
-constexpr int PortalPasswordRight = 23190;
-constexpr int DischargeDialogID = 21140;
+constexpr int PaymentInfoRight = KalmoraScreens::ClientPaymentInfo;
+constexpr int PortalPasswordRight = KalmoraActionRights::ShowClientPortalPasswords;
+constexpr int DischargeDialogID = KalmoraActionRights::DischargeIncident;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 } // namespace KalmoraClientDetailModuleLocal
@@ -602,7 +604,7 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
     actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(10051, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(KalmoraScreens::OtherContactRecord, KALMORA_PERMISSION_ADD, -1));
     };
     actNewContact->OnExecute = [this](TCustomAction *) {
         int category = -1;
@@ -974,7 +976,7 @@ void TKalmoraClientDetailModuleForm::WireContactEdits()
     grdContacts->SetOptions(grdContacts->Options() + kgoUseDefaultValues);
     grdContacts->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
         else if (AField.compare(QLatin1String("CLIENT_ID"), Qt::CaseInsensitive) == 0)
             AValue = QString::number(GetClientID());
@@ -1151,7 +1153,7 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
 {
     if (GetClientID() > 0)
         return false;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     TDataSet *contact = dsContact->DataSet();
     TDataSet *client = dsClient->DataSet();
@@ -1172,7 +1174,7 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
         const bool typed = !dsClient->ValueByName(QStringLiteral("FILE_NUMBER")).toString().isEmpty()
                            || !edtFileNumber->AsValue().isEmpty();
         if (!typed && GlobalSettings() && GlobalSettings()->AutoFileNumber()) {
-            const QString number = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            const QString number = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                                      {QStringLiteral("SEQ_FILENUMBER"), 1}));
             edtFileNumber->SetAsValue(number);
             client->FieldByName(QStringLiteral("FILE_NUMBER"))->SetAsString(number);
@@ -1189,7 +1191,7 @@ bool TKalmoraClientDetailModuleForm::CreateNewClient()
         }
     }
     SetContext("ClientID", id);
-    CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"), {id});
+    CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("UpdateLastScheduleClient"), {id});
     if (LoginUser()) {
         LoginUser()->SetScheduleLastClientID(id);
         LoginUser()->SetScheduleLastLocationID(0);
@@ -1204,7 +1206,7 @@ void TKalmoraClientDetailModuleForm::CreateNewGuardian()
         throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
     if (FGuardianContactID > 0)
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_CONTACT"), 1}));
     // New rows: a guardian shown before (another client's, or one cleared
     // from this client) keeps his rows.
@@ -1256,7 +1258,7 @@ bool TKalmoraClientDetailModuleForm::CheckDataIntegrity()
     }
     const int clientID = GetClientID();
     if (FAutoCheckDuplicates && clientID > 0 && !edtLastName->AsValue().trimmed().isEmpty() && born.isValid()) {
-        const int count = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+        const int count = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("CheckDuplicatedClients"),
                                             {clientID, edtLastName->AsValue().toUpper(), born}));
         if (count > 0) {
             switch (AskDuplicate()) {
@@ -1266,7 +1268,7 @@ bool TKalmoraClientDetailModuleForm::CheckDataIntegrity()
                     edtLastName->setFocus();
                 return false;
             case -1:
-                CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                          {QStringLiteral("TBL_CLIENT"), clientID});
                 return true;
             default:
@@ -1745,7 +1747,7 @@ void TKalmoraClientDetailModuleForm::btnAutoGenerateClick()
     // The button asks for the next number, also in place of one typed before.
     if (!Module() || edtFileNumber->ReadOnly() || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1))
         return;
-    const QString number = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const QString number = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                              {QStringLiteral("SEQ_FILENUMBER"), 1}));
     edtFileNumber->ChangeValue(number);
 }
@@ -1964,8 +1966,8 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 0));
     for (TCustomAction *a : {actEditFamilyDoctor, actEditEmployer})
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 1));
-    constexpr int DoctorsModule = 10041;
-    constexpr int ContactsModule = 10051;
+    constexpr int DoctorsModule = KalmoraScreens::DoctorRecord;
+    constexpr int ContactsModule = KalmoraScreens::OtherContactRecord;
     actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, KALMORA_PERMISSION_ADD, -1)); };
     actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, KALMORA_PERMISSION_EDIT, -1));

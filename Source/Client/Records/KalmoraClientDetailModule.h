@@ -12,6 +12,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraDetailModule.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <functional>
@@ -83,7 +84,7 @@ class TKalmoraClientDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return KalmoraRightModules::ClientRecord; }
+    static int ID() { return KalmoraScreens::ClientRecord; }
     static QString ModuleName() { return QStringLiteral("M_0_1"); }
     static int GroupID() { return 1; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }

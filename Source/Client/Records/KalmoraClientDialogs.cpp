@@ -6,6 +6,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -147,7 +148,7 @@ bool TKalmoraClientCriteriaDialogForm::Execute(int AModuleID, int &ProviderID, i
     ProviderID = -1;
     DivisionID = -1;
     EmailOption = 0;
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     cbxProviders->SetItems(VarToLines(
         CallFunc(lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
     cbxDivisions->SetItems(

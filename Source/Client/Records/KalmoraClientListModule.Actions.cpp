@@ -19,6 +19,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -30,10 +32,10 @@
 #include <QMenu>
 
 namespace KalmoraClientListModuleActions {
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString ClientRecord = QStringLiteral("M_0_1");
-constexpr int ClientRecordID = 10011;
-constexpr int InvoicingScreen = 20020;
+constexpr int ClientRecordID = KalmoraScreens::ClientRecord;
+constexpr int InvoicingScreen = KalmoraActionRights::ClientInvoicing;
 
 // Entering a search box starts a new search.
 class TSearchBoxEnter : public QObject
@@ -153,11 +155,11 @@ void TKalmoraClientListModuleForm::BuildRecordActions()
                       && Granted(ClientRecordID, KALMORA_PERMISSION_DELETE, FlaggedLocations()));
     };
     actPrint->SetCaption(QStringLiteral("Print client listing"));
-    actPrint->setProperty("Tag", 30030);
+    actPrint->setProperty("Tag", KalmoraScreens::ClientListingReport);
     actPrint->OnUpdate = [this](TCustomAction *A) {
         const bool flags = Selections()->Count() > 0;
         A->SetHint(flags ? QStringLiteral("Print client profile(s)") : QStringLiteral("Print client listing"));
-        A->SetEnabled(!IsUpdating() && Granted(flags ? 31020 : 30030, KALMORA_PERMISSION_ACCESS, BoxLocationID()));
+        A->SetEnabled(!IsUpdating() && Granted(flags ? KalmoraScreens::ClientProfileReport : KalmoraScreens::ClientListingReport, KALMORA_PERMISSION_ACCESS, BoxLocationID()));
     };
     actPrint->OnExecute = [this](TCustomAction *) {
         TKCustomModule *module = Module();
@@ -191,11 +193,11 @@ void TKalmoraClientListModuleForm::BuildFlaggedActions()
         void (*Run)(TForm *);
     };
     static const TRow rows[] = {
-        {&TForm::actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", 31010,
+        {&TForm::actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", KalmoraScreens::AccountStatementsReport,
          [](TForm *F) { F->PrintAccountStatements(QString(), F->FlaggedIDs(), 0, -1); }},
-        {&TForm::actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", 31015,
+        {&TForm::actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", KalmoraScreens::ClientStatementsReport,
          [](TForm *F) { F->PrintClientStatements(F->FlaggedIDs(), -1, F->BoxLocationID()); }},
-        {&TForm::actPrintLabels, "actPrintLabels", "Print labels for selected client(s)", 33010,
+        {&TForm::actPrintLabels, "actPrintLabels", "Print labels for selected client(s)", KalmoraScreens::ClientLabelsReport,
          [](TForm *F) { F->PrintLabels(F->FlaggedIDs(), QString(), QStringLiteral("N")); }},
     };
     for (const TRow &r : rows) {
@@ -214,9 +216,9 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
     using namespace KalmoraClientListModuleActions;
     AddPublicSeparator();
     actNewTreatment = AddPublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
-    actNewTreatment->setProperty("Tag", 20010);
+    actNewTreatment->setProperty("Tag", KalmoraActionRights::NewTreatment);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ListFocused() && !ChargesAndNotesExclusive() && Granted(20010, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
+        A->SetEnabled(ListFocused() && !ChargesAndNotesExclusive() && Granted(KalmoraActionRights::NewTreatment, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
@@ -237,9 +239,9 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = AddPublicAction("actMakePayment", "Payments", Qt::Key_F12);
-    actMakePayment->setProperty("Tag", 20030);
+    actMakePayment->setProperty("Tag", KalmoraActionRights::Payments);
     actMakePayment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ListFocused() && SingleCurrentFlag() && Granted(20030, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
+        A->SetEnabled(ListFocused() && SingleCurrentFlag() && Granted(KalmoraActionRights::Payments, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
@@ -288,48 +290,48 @@ void TKalmoraClientListModuleForm::BuildActivityActions()
             edtName->setFocus();
     };
     AddLaunchers({
-        {&TForm::actActivityByService, "actActivityByService", "Services", Qt::Key_F5, 10013,
+        {&TForm::actActivityByService, "actActivityByService", "Services", Qt::Key_F5, KalmoraScreens::ClientServices,
          [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
-        {&TForm::actActivityByInvoice, "actActivityByInvoice", "Invoices", Qt::Key_F6, 10012,
+        {&TForm::actActivityByInvoice, "actActivityByInvoice", "Invoices", Qt::Key_F6, KalmoraScreens::ClientInvoices,
          [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
-        {&TForm::actActivityByPayment, "actActivityByPayment", "Payments", 0, 10025,
+        {&TForm::actActivityByPayment, "actActivityByPayment", "Payments", 0, KalmoraScreens::ClientPayments,
          [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
-        {&TForm::actActivityByProgressNote, "actActivityByProgressNote", "Progress notes", Qt::Key_F7, 10015,
+        {&TForm::actActivityByProgressNote, "actActivityByProgressNote", "Progress notes", Qt::Key_F7, KalmoraScreens::ClientNotes,
          [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
     });
     actNewProgressNote = AddPublicAction("actNewProgressNote", "New client progress note");
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         const int r = grdList->IsEmpty() ? -1 : grdList->CurrentRow();
         A->SetEnabled(ListFocused() && CurrentRowLocation() > 0 && RowInt(QStringLiteral("INCIDENT_ID"), r) > 0
-                      && !ChargesAndNotesExclusive() && Granted(10016, KALMORA_PERMISSION_ADD, CurrentRowLocation()));
+                      && !ChargesAndNotesExclusive() && Granted(KalmoraScreens::NoteEditor, KALMORA_PERMISSION_ADD, CurrentRowLocation()));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { actNewProgressNoteExecute(); };
-    AddLaunchers({{&TForm::actActivityByDocument, "actActivityByDocument", "Documents", Qt::Key_F8, 10014,
+    AddLaunchers({{&TForm::actActivityByDocument, "actActivityByDocument", "Documents", Qt::Key_F8, KalmoraScreens::ClientDocuments,
                    [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I); }}});
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     for (TCustomAction *a : {actActivityByProgressNote, actNewProgressNote, actActivityByDocument})
         a->SetVisible(emr);
     AddLaunchers({
-        {&TForm::actClientContactLogs, "actClientContactLogs", "Contact logs", 0, 10018,
+        {&TForm::actClientContactLogs, "actClientContactLogs", "Contact logs", 0, KalmoraScreens::ContactLogs,
          [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
-        {&TForm::actActivityByGoal, "actActivityByGoal", "Goals", 0, 10700,
+        {&TForm::actActivityByGoal, "actActivityByGoal", "Goals", 0, KalmoraScreens::GoalSheets,
          [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
     });
     AddPublicSeparator();
     AddLaunchers({
-        {&TForm::actClientSchedule, "actClientSchedule", "Client schedule", 0, 10030,
+        {&TForm::actClientSchedule, "actClientSchedule", "Client schedule", 0, KalmoraScreens::Schedule,
          [](TForm *F, int C, int I) {
              const int at = F->BoxLocationID();
              F->OpenSchedule(C, at < 0 ? 0 : at, I, -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
          }},
-        {&TForm::actSearchAppointment, "actSearchAppointment", "Search appointment(s)", 0, 21070,
+        {&TForm::actSearchAppointment, "actSearchAppointment", "Search appointment(s)", 0, KalmoraActionRights::FindAppointments,
          [](TForm *F, int C, int) { F->FindAppointment(C, F->BoxLocationID(), -1, -1, -1, false); }},
-        {&TForm::actClientAccountSummary, "actClientAccountSummary", "Client Account Summary", 0, 10024,
+        {&TForm::actClientAccountSummary, "actClientAccountSummary", "Client Account Summary", 0, KalmoraScreens::ClientAccountSummary,
          [](TForm *F, int C, int) { F->OpenClientAccountSummary(C); }},
     });
     actDischargeClient = AddPublicAction("actDischargeClient", "Discharge client incident");
     actDischargeClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && SingleCurrentFlag() && Granted(21140, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
+        A->SetEnabled(!IsUpdating() && SingleCurrentFlag() && Granted(KalmoraActionRights::DischargeIncident, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actDischargeClient->OnExecute = [this](TCustomAction *) { actDischargeClientExecute(); };
 }
@@ -343,7 +345,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
     actLaunchPhysiotec = AddPublicAction("actLaunchPhysiotec", "Launch Wibbi");
     actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdList->IsDataSetAvailable() && grdList->hasFocus()
-                      && Granted(20180, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
+                      && Granted(KalmoraActionRights::HomeExercisePlatform, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actLaunchPhysiotec->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
@@ -351,7 +353,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
             LaunchWibbi(RowInt(QStringLiteral("ID"), r), RowInt(QStringLiteral("INCIDENT_ID"), r), -1);
     };
     actFOTO = AddPublicAction("actFOTO", "Register FOTO Patient");
-    actFOTO->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FocusedWithIncident() && Granted(20500, KALMORA_PERMISSION_ACCESS, -1)); };
+    actFOTO->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FocusedWithIncident() && Granted(KalmoraActionRights::OutcomeSurvey, KALMORA_PERMISSION_ACCESS, -1)); };
     actFOTO->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
         if (incident > 0 && KalmoraGlobalResources)
@@ -359,7 +361,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
     };
     actICD9ToICD10 = AddPublicAction("actICD9ToICD10", "ICD9 to ICD10 Conversion");
     actICD9ToICD10->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FocusedWithIncident() && Granted(22900, KALMORA_PERMISSION_ACCESS, -1));
+        A->SetEnabled(FocusedWithIncident() && Granted(KalmoraActionRights::ConvertICD9ToICD10, KALMORA_PERMISSION_ACCESS, -1));
     };
     actICD9ToICD10->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
@@ -826,7 +828,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
 {
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
-    const bool available = Selections()->Count() > 0 && Granted(20060, KALMORA_PERMISSION_ACCESS, box);
+    const bool available = Selections()->Count() > 0 && Granted(KalmoraActionRights::ReproduceInvoices, KALMORA_PERMISSION_ACCESS, box);
     if (AsksAvailability(Args))
         return available;
     if (Selections()->Count() == 0)
@@ -841,7 +843,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
 {
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
-    const bool available = Selections()->Count() > 0 && Granted(23150, KALMORA_PERMISSION_ACCESS, box);
+    const bool available = Selections()->Count() > 0 && Granted(KalmoraActionRights::DisconnectWiredClient, KALMORA_PERMISSION_ACCESS, box);
     if (AsksAvailability(Args))
         return available;
     QStringList ids;
@@ -858,7 +860,7 @@ QVariant TKalmoraClientListModuleForm::ShowWordDocument(const QVariantList &Args
 {
     using namespace KalmoraClientListModuleActions;
     const bool available = !grdList->IsEmpty() && grdList->hasFocus()
-                           && Granted(50020, KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
+                           && Granted(KalmoraScreens::WordIntegration, KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
     return ShowWordDocumentOrAsk(*this, Args, available,
                                  [this] { return RowInt(QStringLiteral("ID"), grdList->CurrentRow()); });
 }

@@ -18,6 +18,8 @@
 #include "SOATransportClient.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,11 +30,11 @@
 #include <QVBoxLayout>
 
 namespace KalmoraClientListModuleLocal {
-const QString ContactService = QStringLiteral("SERVICE_CONTACT");
+const QString ContactService = QLatin1String(KalmoraServiceNames::Contact);
 const QString ListingFunc = QStringLiteral("ClientListingByRev");
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
-constexpr int ClientRecordID = 10011;
-constexpr int DischargeDialogID = 21140;
+constexpr int ClientRecordID = KalmoraScreens::ClientRecord;
+constexpr int DischargeDialogID = KalmoraActionRights::DischargeIncident;
 
 // The answer's rows in a table of our own: the transport keeps what it
 // parked until it stops, the list may keep them longer.
@@ -277,7 +279,7 @@ QString TKalmoraClientListModuleForm::CacheKey(int ALocationID, int AOption)
 void TKalmoraClientListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    FUserLocations->SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    FUserLocations->SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                               {TKalmoraClientListModule::ID()})));
 }
 

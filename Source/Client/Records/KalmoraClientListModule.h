@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QPointer>
 #include <functional>
@@ -26,7 +27,7 @@ class TKalmoraClientListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraClientListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10010; }
+    static int ID() { return KalmoraScreens::ClientList; }
     static QString ModuleName() { return QStringLiteral("M_A_1"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Clients"); }

@@ -21,6 +21,8 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Colors.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColorDialog>
 #include <QPushButton>
@@ -33,8 +35,8 @@
 
 namespace KalmoraCustomWebClientPortalDialogModuleLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int ModuleID = 40190;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int ModuleID = KalmoraScreens::CustomizeClientPortalSettings;
 
 // The rows of one page or group; the portal's inputs are wider than a
 // settings page's.
@@ -380,7 +382,7 @@ bool TKalmoraCustomWebClientPortalDialogModuleForm::LoadList(const QString &ADat
             if (tracked)
                 tracked(D);
             D.FieldByName(QStringLiteral("ID"))->SetAsInteger(VarToInt(CallFunc(
-                QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
+                QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_WEBPORTAL_POLICY"), 1})));
             D.FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
         };
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <memory>
@@ -104,7 +105,7 @@ class TKalmoraCustomWebClientDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40190; }
+    static int ID() { return KalmoraScreens::CustomizeClientPortalSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_9"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Client Portal..."); }

@@ -9,6 +9,7 @@
 #include "Shell/KalmoraGridFlags.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFont>
 
@@ -103,7 +104,7 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
     Grid->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
         const QString f = AFieldName.toUpper();
         if (f == QLatin1String("ID") && CallFunc)
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                        {QStringLiteral("SEQ_INCIDENT_DIAGNOSIS"), 1}));
         else if (f == QLatin1String("INCIDENT_ID"))
             AValue = QString::number(IncidentID);
@@ -122,7 +123,7 @@ void TKalmoraDiagnosisGrid::FillLists(int ACountryID)
     using namespace KalmoraDiagnosisGridLocal;
     if (!CallFunc)
         return;
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     colDiagnosis->Items = VarToLines(CallFunc(lookup, QStringLiteral("DiagnosisByCode"), {ACountryID}));
     colDescription->Items = VarToLines(CallFunc(lookup, QStringLiteral("DiagnosisByDescription"), {ACountryID}));
     colBodyPart->Items = VarToLines(CallFunc(lookup, QStringLiteral("BodyParts"), {}));
@@ -149,7 +150,7 @@ bool TKalmoraDiagnosisGrid::AcceptDiagnosis(const QString &AValue)
     const int id = AValue.trimmed().toInt(&ok);
     if (!ok || !CallFunc)
         return true;
-    if (VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DiagnosisDelisted"), {id})) != QLatin1String("Y"))
+    if (VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("DiagnosisDelisted"), {id})) != QLatin1String("Y"))
         return true;
     return AskDelisted && AskDelisted();
 }

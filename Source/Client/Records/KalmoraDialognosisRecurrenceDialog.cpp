@@ -6,6 +6,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -69,7 +70,7 @@ void TKalmoraDialognosisRecurrenceDialogForm::Execute(int ADiagnosisID, int &AID
     ALetter7th.clear();
     if (ADiagnosisID <= 0)
         return;
-    FRows.reset(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DiagnosisRecurrence"),
+    FRows.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("DiagnosisRecurrence"),
                           {QStringLiteral("DiagnosisID")}, {ADiagnosisID}));
     if (!FRows || FRows->IsEmpty()) {
         AID = -1;
@@ -81,7 +82,7 @@ void TKalmoraDialognosisRecurrenceDialogForm::Execute(int ADiagnosisID, int &AID
     if (AID > 0)
         FRows->Locate(QStringLiteral("ID"), AID);
     lblTitle->setText(QStringLiteral("7th Letter Codes for %1")
-                       .arg(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CodeByID"),
+                       .arg(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CodeByID"),
                                               {QStringLiteral("DIAGNOSIS"), ADiagnosisID}))));
     ShowModal();
     AID = FRows->FieldByName(QStringLiteral("ID"))->AsInteger();

@@ -20,6 +20,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -30,9 +31,9 @@
 
 namespace KalmoraDischargeIncidentDialogModuleLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int ShortHeight = 350;
 constexpr int TallHeight = 598;
 
@@ -364,7 +365,7 @@ bool TKalmoraDischargeIncidentDialogModuleForm::PostFunctionalFees(int AIncident
     fee.BillingProviderID = cbxBillingProvider->AsInteger();
     for (fees->First(); !fees->Eof(); fees->Next()) {
         if (batch < 1)
-            batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                       {QStringLiteral("SEQ_BATCH"), 1}));
         const QString own = fees->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed();
         if (own.isEmpty())

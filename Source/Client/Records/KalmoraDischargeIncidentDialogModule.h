@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 #include <functional>
@@ -96,7 +97,7 @@ class TKalmoraDischargeIncidentModule : public TKalmoraDialogModule
     Q_PROPERTY(int IncidentID MEMBER FIncidentID)
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 21140; }
+    static int ID() { return KalmoraActionRights::DischargeIncident; }
     static QString ModuleName() { return QStringLiteral("M_X_2"); }
     static TKCustomModuleFormClass FormClass()
     {

@@ -5,9 +5,10 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Records/KalmoraOptionListModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraFunctionalTestListModuleLocal {
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString ListFunc = QStringLiteral("FUNCTIONAL_TEST");
 const QString ListName = QStringLiteral("List.FunctionalTest");
 } // namespace KalmoraFunctionalTestListModuleLocal
@@ -41,7 +42,7 @@ void TKalmoraFunctionalTestListModuleForm::KCustomModuleFormViewInitialize(QObje
         dsGrid->SetDataSet(nullptr);
         rows->OnNewRecord = [this](TDataSet &D) {
             D.FieldByName(QStringLiteral("ID"))->SetAsString(
-                VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                   {QStringLiteral("FunctionalTest"), 1})));
         };
         rows->AfterPost = [this](TDataSet &) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKDBTextColumn;
 
@@ -25,7 +26,7 @@ class TKalmoraFunctionalTestListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraFunctionalTestListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11210; }
+    static int ID() { return KalmoraScreens::FunctionalTests; }
     static QString ModuleName() { return QStringLiteral("M_1_5"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Clinical\\Functional Tests"); }

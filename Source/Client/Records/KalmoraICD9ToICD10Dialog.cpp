@@ -10,6 +10,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraICD9ToICD10DialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr TColor ReadOnlyColor = 15788517;
 constexpr TColor EditableColor = 16052204;
 
@@ -124,7 +125,7 @@ bool TKalmoraICD9ToICD10DialogForm::Execute(int IncidentID)
             if (icd10 <= 0)
                 continue;
             const int recurrence = ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->AsInteger();
-            CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ICD9TOICD10"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ICD9TOICD10"),
                      {replace ? ds->FieldByName(QStringLiteral("ID"))->AsInteger() : -1, icd10,
                       recurrence > 0 ? QVariant(recurrence) : QVariant(), IncidentID});
             ++sent;

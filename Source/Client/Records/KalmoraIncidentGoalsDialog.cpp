@@ -21,6 +21,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,9 +35,9 @@
 
 namespace KalmoraIncidentGoalsDialogLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int GoalSheetModule = 10700;
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int GoalSheetModule = KalmoraScreens::GoalSheets;
 constexpr TColor CurrentVisitColor = 11305310;
 constexpr int CurrentVisitGroup = 1;
 constexpr int GoalEndGroup = 2;
@@ -343,7 +345,7 @@ TKalmoraIncidentGoalsDialogForm::~TKalmoraIncidentGoalsDialogForm() = default;
 
 int TKalmoraIncidentGoalsDialogForm::NextValue(const char *ASequence)
 {
-    return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    return VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                              {QString::fromLatin1(ASequence), 1}));
 }
 

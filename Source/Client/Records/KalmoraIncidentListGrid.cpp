@@ -7,6 +7,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -53,7 +54,7 @@ TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList 
     Grid->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
         const QString f = AFieldName.toUpper();
         if (f == QLatin1String("ID") && CallFunc)
-            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {Sequence, 1}));
+            AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {Sequence, 1}));
         else if (f == QLatin1String("INCIDENT_ID"))
             AValue = QString::number(IncidentID);
         else if (f == QLatin1String("DELETED"))

@@ -18,6 +18,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -28,8 +29,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewClientDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 
 TKTextEdit *Text(TKalmoraIntakeGroups &R, TKDataSource *ASource, const char *AName, const char *AField, int ALength)
 {
@@ -291,7 +292,7 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
         SaveFirstIncident(ClientID, user);
         const QString note = edtClientNotes->AsValue();
         if (!note.trimmed().isEmpty())
-            CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"), {ClientID, -1, note});
+            CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("SetContactNote"), {ClientID, -1, note});
     }
     dsContact->SetDataSet(nullptr);
     dsClient->SetDataSet(nullptr);
@@ -339,7 +340,7 @@ int TKalmoraNewClientDialogForm::SaveClient()
 {
     using namespace KalmoraNewClientDialogLocal;
     TKalmoraGlobalSettings *settings = GlobalSettings();
-    const int clientID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int clientID = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                            {QStringLiteral("SEQ_CONTACT"), 1}));
     dsContact->Append();
     FContact->FieldByName(QStringLiteral("ID"))->SetAsInteger(clientID);
@@ -349,7 +350,7 @@ int TKalmoraNewClientDialogForm::SaveClient()
     FClient->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(FLocationID);
     if (settings && settings->AutoFileNumber())
         FClient->FieldByName(QStringLiteral("FILE_NUMBER"))
-            ->SetAsString(VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+            ->SetAsString(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                             {QStringLiteral("SEQ_FILENUMBER"), 1})));
     FClient->Post();
     // What was typed wins over what was set above.
@@ -400,7 +401,7 @@ void TKalmoraNewClientDialogForm::btnOKClick()
         SetModalResult(mrOk);
         return;
     }
-    const int found = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+    const int found = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("CheckDuplicatedClients"),
                                         {-1, last.toUpper(), born}));
     if (found > 0 && KalmoraCustomResources
         && KalmoraCustomResources->ShowValidation(QStringLiteral("Duplicated client(s) were found."),
@@ -418,7 +419,7 @@ void TKalmoraNewClientDialogForm::btnCheckDuplicatesClick()
     const QDate born = edtBirthDate->AsDate();
     if (last.isEmpty() || !born.isValid() || !KalmoraCustomResources)
         return;
-    const int found = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+    const int found = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("CheckDuplicatedClients"),
                                         {-1, last.toUpper(), born}));
     const QString title = QStringLiteral("Check Client Duplicate(s)");
     if (found > 0)

@@ -21,6 +21,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -32,8 +34,8 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewIncidentDialogLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 const QString Phone = QStringLiteral("Phone:");
 const QString Fax = QStringLiteral("Fax:");
 
@@ -355,7 +357,7 @@ void TKalmoraNewIncidentDialogForm::FillLists(TKalmoraUser *AUser)
         return VarToLines(CallFunc(Lookup, QString::fromLatin1(AFunc), Args));
     };
     cbxBillingLocation->SetItems(lines("UserLocations", {-1}));
-    cbxServiceLocation->SetItems(lines("UserLocations", {10011}));
+    cbxServiceLocation->SetItems(lines("UserLocations", {KalmoraScreens::ClientRecord}));
     cbxIncidentDoctor->SetItems(lines("Doctors", {}));
     cbxDivision->SetItems(lines("Description", {QStringLiteral("DIVISION"), -1}));
 }
@@ -389,7 +391,7 @@ void TKalmoraNewIncidentDialogForm::LoadFamilyDoctor(int AClientID)
 int TKalmoraNewIncidentDialogForm::SaveIncident(int AClientID, int AProviderID, TKalmoraUser *AUser)
 {
     using namespace KalmoraNewIncidentDialogLocal;
-    const int result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int result = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                {QStringLiteral("SEQ_INCIDENT"), 1}));
     TDataSet *ds = FIncident.get();
     dsIncident->Append();

@@ -12,6 +12,7 @@
 #include "Records/KalmoraRecordsParts.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -135,7 +136,7 @@ bool TKalmoraNewIncidentStatisticsDialogForm::Execute(int AIncidentID)
     FIncidentID = AIncidentID;
     Diagnoses->IncidentID = AIncidentID;
     Diagnoses->FillLists(KalmoraPracticeCountry());
-    FRows.reset(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"),
+    FRows.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DIAGNOSIS"),
                           {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (!FRows)
         return false;
@@ -145,7 +146,7 @@ bool TKalmoraNewIncidentStatisticsDialogForm::Execute(int AIncidentID)
     bool sent = false;
     if (result == mrOk) {
         grdDiagnoses->ApplyChanges();
-        ApplyChange(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"), FRows.get());
+        ApplyChange(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DIAGNOSIS"), FRows.get());
         sent = true;
     }
     grdDiagnoses->SetDataSource(nullptr);

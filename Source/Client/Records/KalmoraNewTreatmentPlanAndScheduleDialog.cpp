@@ -11,6 +11,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -132,7 +133,7 @@ bool TKalmoraNewTreatmentPlanAndScheduleDialogForm::Execute(TKalmoraTreatmentPla
     setWindowTitle(ACaption);
     lblTitle->setText(ACaption);
     cbxFeeCode->SetItems(VarToLines(LookUpFees(APlan->LocationID, true)));
-    cbxFundingSource->SetItems(VarToLines(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientPayors"), {-1}))));
+    cbxFundingSource->SetItems(VarToLines(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientPayors"), {-1}))));
     cbxFeeCode->SetAsInteger(APlan->FeeID);
     cbxFundingSource->SetAsInteger(APlan->PayorID);
     edtVisits->SetAsValue(APlan->Visits > 0 ? QString::number(APlan->Visits) : QString());

@@ -7,6 +7,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOpti
 
 void TKalmoraOptionListModuleForm::FillIncidentChoice(QComboBox *ABox, int AUserID)
 {
-    KalmoraFillMarkedCombo(ABox, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+    KalmoraFillMarkedCombo(ABox, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientIncidents"),
                                           {Context("ClientID"), AUserID, -1, FormatSettings().ShortDateFormat}));
     if (ABox->count() > 1)
         ABox->insertItem(0, QStringLiteral("All Incidents"), 0);
@@ -111,7 +112,7 @@ TKalmoraWebListModuleForm::~TKalmoraWebListModuleForm() = default;
 
 QStringList TKalmoraWebListModuleForm::UserLocations(int AModuleID)
 {
-    return VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID}));
+    return VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {AModuleID}));
 }
 
 void TKalmoraWebListModuleForm::GetHotKeys(QString &AText)

@@ -3,6 +3,8 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,8 +47,8 @@ bool TellProgressNoteRefused(int ANote)
 
 void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID)
 {
-    constexpr int ProgressNoteScreen = 10016;
-    const QString documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+    constexpr int ProgressNoteScreen = KalmoraScreens::NoteEditor;
+    const QString documentation = QLatin1String(KalmoraServiceNames::Documentation);
     const int note = VarToInt(AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"),
                                              {AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
     if (TellProgressNoteRefused(note))

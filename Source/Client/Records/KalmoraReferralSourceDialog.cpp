@@ -8,6 +8,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraReferralSourceDialogLocal {
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
 // Tab index -> contact type.
 const char *const Types[] = {"DR", "XX", "AJ", "PR", "PT"};
 // Cells of the last search's hits.

@@ -19,6 +19,8 @@
 #include "KalmoraServerMail.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,12 +31,12 @@
 
 namespace KalmoraWebAppointmentListModuleLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString ListFunc = QStringLiteral("WEB_APPOINTMENT");
 const QString Title = QStringLiteral("Web appointments");
 const QString ScheduleUpdate = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
-constexpr int BookRight = 22000;
-constexpr int ProcessID = 10800;
+constexpr int BookRight = KalmoraActionRights::BookWebAppointments;
+constexpr int ProcessID = KalmoraScreens::WebAppointments;
 
 } // namespace KalmoraWebAppointmentListModuleLocal
 
@@ -357,7 +359,7 @@ void TKalmoraWebAppointmentListModuleForm::actClientDetailExecute(TCustomAction 
 bool TKalmoraWebAppointmentListModuleForm::ReadMailAccount(TMailAccount &AAccount)
 {
     std::unique_ptr<TDataSet> settings(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList{}, QVariantList{}));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), QStringList{}, QVariantList{}));
     if (!settings)
         return false;
     namespace L = KalmoraWebAppointmentListModuleLocal;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Records/KalmoraOptionListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -103,7 +104,7 @@ class TKalmoraWebAppointmentModule : public TKalmoraListModule
     Q_PROPERTY(int SortBy MEMBER FSortBy)
 public:
     explicit TKalmoraWebAppointmentModule(QObject *AOwner = nullptr);
-    static int ID() { return 10800; }
+    static int ID() { return KalmoraScreens::WebAppointments; }
     static QString ModuleName() { return QStringLiteral("M_B_W"); }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Web Appointment(s)"); }

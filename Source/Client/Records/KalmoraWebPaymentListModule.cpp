@@ -12,6 +12,8 @@
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,9 +23,9 @@
 
 namespace KalmoraWebPaymentListModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 const QString ListFunc = QStringLiteral("WEB_PAYMENT");
-constexpr int ApplyRight = 22001;
+constexpr int ApplyRight = KalmoraActionRights::ApplyWebPayments;
 
 } // namespace KalmoraWebPaymentListModuleLocal
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Records/KalmoraOptionListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -51,7 +52,7 @@ class TKalmoraWebPaymentModule : public TKalmoraListModule
     Q_PROPERTY(int Option MEMBER FOption)
 public:
     explicit TKalmoraWebPaymentModule(QObject *AOwner = nullptr);
-    static int ID() { return 10801; }
+    static int ID() { return KalmoraScreens::WebPayments; }
     static QString ModuleName() { return QStringLiteral("M_B_X"); }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Web Payment(s)"); }

@@ -15,6 +15,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -368,7 +369,7 @@ bool TKalmoraAppointmentDialogForm::RecurAppointment(int LocationID, QString &Bo
         FUpdating = true;
         TFinally clear{[this] { FUpdating = false; }};
         FValidDayOfWeek.reset();
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("LOCATION_SCHEDULE"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("LOCATION_SCHEDULE"),
                                                {QStringLiteral("LocationID")}, {LocationID}));
         if (!ds)
             return false;
@@ -578,7 +579,7 @@ void TKalmoraAppointmentDialogForm::LoadOtherResources(int ResourceID, const QSt
     const QString type = ResourceType == QLatin1String("G") ? QStringLiteral("P") : ResourceType;
     chklstResources->clearSelection();
     const int user = LoginUser() ? LoginUser()->ID() : 0;
-    const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+    const QString text = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Resources"),
                                            {FLocationID, type, QStringLiteral("Y"), user}));
     QList<QPair<QString, int>> lines;
     for (const QJsonValue &v : ParseJSONValue(text).toArray()) {

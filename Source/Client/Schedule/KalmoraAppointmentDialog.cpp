@@ -23,6 +23,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -46,9 +48,9 @@
 
 namespace KalmoraAppointmentDialogLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int NotesRight = 21011;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int NotesRight = KalmoraActionRights::AppointmentNotes;
 
 QString LongDate(const QDate &ADate)
 {
@@ -473,7 +475,7 @@ void TKalmoraAppointmentDialogForm::SetShownColor(bool ABlocking, TColor AColor)
 
 int TKalmoraAppointmentDialogForm::FeeDurationOf(int AFeeID)
 {
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("FEE_DETAIL"),
                                            {QStringLiteral("FeeID")}, {AFeeID}));
     if (!ds || ds->IsEmpty())
         return 0;
@@ -959,7 +961,7 @@ void TKalmoraAppointmentDialogForm::cbxClientsListItemChange()
             TFinally clear{[this] { FUpdating = false; }};
             cbxIncidents->ClearValue();
             LoadIncidents(client);
-            std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+            std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                    QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {client}));
             if (ds && !ds->IsEmpty()) {
@@ -1020,7 +1022,7 @@ void TKalmoraAppointmentDialogForm::cbxBlockingFeeCodesListItemChange()
     const int fee = ComboInt(cbxBlockingFeeCodes);
     TColor color = 0;
     if (fee > 0 || cbxBlockingFeeCodes->ValueExists()) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("FEE_DETAIL"),
                                                {QStringLiteral("FeeID")}, {fee}));
         if (!ds || ds->IsEmpty())
             return;

@@ -12,6 +12,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -131,7 +132,7 @@ bool TKalmoraAppointmentNotesDialogForm::Execute(const QString &ATitle, const QS
     cbxReasons->setVisible(RequireReason);
     if (RequireReason) {
         FUpdating = true;
-        cbxReasons->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("AppointmentReasons")))
+        cbxReasons->SetItems(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("AppointmentReasons")))
                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         FUpdating = false;
     }
@@ -160,7 +161,7 @@ void TKalmoraAppointmentNotesDialogForm::ReasonChange()
 {
     if (FUpdating || !cbxReasons->ValueExists())
         return;
-    const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("AppointmentReason"),
+    const QString text = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("AppointmentReason"),
                                            {cbxReasons->AsInteger()}));
     if (text.isEmpty())
         return;

@@ -9,12 +9,13 @@
 #include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace KalmoraAppointmentUpdateLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 
 void Show(const QString &AInstruction, const QString &AContent)
 {

@@ -19,6 +19,8 @@
 #include "KalmoraClasses.User.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +33,8 @@
 
 namespace KalmoraAvailableTimesPageBookingLocal {
 
-constexpr int AppointmentRight = 21010;
-constexpr int BlockingRight = 21013;
+constexpr int AppointmentRight = KalmoraActionRights::BookAppointments;
+constexpr int BlockingRight = KalmoraActionRights::BookBlockings;
 
 struct TLocationEntry
 {
@@ -142,7 +144,7 @@ void TKalmoraAvailableTimesPage::BookTime(const TBooking &b,
     at.Location = AEntry.ID;
     QString locationName = AEntry.Name;
     if (b.ResType == QLatin1String("P")) {
-        at.Provider = VarToInt(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ProviderResourceID"),
+        at.Provider = VarToInt(form->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ProviderResourceID"),
                                               {s.ResourceID, AEntry.ID}));
         s.ResourceType = QStringLiteral("P");
         if (at.Provider < 1) {

@@ -16,6 +16,8 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,9 +40,9 @@
 
 namespace KalmoraAvailableTimesPageLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int FinderModuleID = 21070;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int FinderModuleID = KalmoraActionRights::FindAppointments;
 const QColor CheckedColor(0xE5, 0xE9, 0xF0);
 
 enum TTimeColumn { colCheck, colAvailableDate, colAvailableTime, colAvailableResource, colLocation };
@@ -328,7 +330,7 @@ void TKalmoraAvailableTimesPage::FillDefaults(TKalmoraModuleForm *form)
     if (location < 1 && form->LoginUser())
         location = form->LoginUser()->LoginLocationID();
     lstLocations->clear();
-    for (const QString &line : VarToLines(VarToStr(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+    for (const QString &line : VarToLines(VarToStr(form->CallFunc(QLatin1String(KalmoraServiceNames::Lookup),
                                                              QStringLiteral("UserLocations"), {FinderModuleID})))) {
         auto *item = new QListWidgetItem(line.section(QLatin1Char('='), 0, -2), lstLocations);
         const int id = line.section(QLatin1Char('='), -1).toInt();

@@ -14,6 +14,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -195,7 +196,7 @@ void TKalmoraCustomEmailDialogModuleForm::KCustomModuleFormViewInitialize(QObjec
 {
     using namespace KalmoraCustomEmailDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EMAIL_SETTING"), QStringList(),
+    if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("EMAIL_SETTING"), QStringList(),
                                  QVariantList())) {
         AddDataSource(EmailSet, dsEmailSetting, ds);
         dsEmailSettings->SetDataSet(ds);
@@ -209,7 +210,7 @@ void TKalmoraCustomEmailDialogModuleForm::pgcSettingsChange()
     // visiting it never reads or sends the practice's password
     if (pgcPages->ActivePage() != tshAccount || dsSMTP->DataSet())
         return;
-    if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GLOBAL_SETTING"), QStringList(),
+    if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GLOBAL_SETTING"), QStringList(),
                                  QVariantList())) {
         AddDataSource(SMTPSet, dsSMTP, ds);
         FStoredAccount = KalmoraMailAccount(ds);

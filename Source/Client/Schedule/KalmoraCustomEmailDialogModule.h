@@ -5,6 +5,7 @@
 
 #include "KalmoraAppointmentNotification.h"
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -63,7 +64,7 @@ class TKalmoraCustomEmailDialogModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_Z_6"); }
-    static int ID() { return 40150; }
+    static int ID() { return KalmoraScreens::CustomizeEmailNotificationSettings; }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Email Appointment/Invoice Notification..."); }
     static int SmallImageIndex() { return 31; }

@@ -9,6 +9,7 @@
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -67,7 +68,7 @@ TKalmoraCustomPhoneCallingDialogModuleForm::TKalmoraCustomPhoneCallingDialogModu
 void TKalmoraCustomPhoneCallingDialogModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHONE_CALLING"), QStringList(), QVariantList()))
+    if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PHONE_CALLING"), QStringList(), QVariantList()))
         AddDataSource(QStringLiteral("Settings.Facilities"), dsLocationSettings, ds);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -30,7 +31,7 @@ class TKalmoraCustomPhoneCallingDialogModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_Z_7"); }
-    static int ID() { return 40160; }
+    static int ID() { return KalmoraScreens::CustomizePhoneNotificationSettings; }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Phone Call Appointment Notification..."); }
     static int SmallImageIndex() { return 31; }

@@ -15,6 +15,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QColorDialog>
 #include <QDateTime>
@@ -442,7 +444,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildColorGrid(QVBoxLayout *APage)
     colColor->SetWidth(120);
     colColor->OnButtonClick = [this](QObject *, const QString &) {
         TDataSet *rows = dsColorSchemes->DataSet();
-        if (!rows || rows->IsEmpty() || !Granted(40050, KALMORA_PERMISSION_EDIT))
+        if (!rows || rows->IsEmpty() || !Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT))
             return;
         QColor color = ColorToQColor(TColor(rows->FieldByName(QStringLiteral("COLOR"))->AsInteger()));
         if (!PickColor(color, true))
@@ -491,7 +493,7 @@ void TKalmoraCustomScheduleDialogModuleForm::SetUpSettingGrids()
         const bool colors = A->objectName().contains(QLatin1String("Color"));
         TKDBGrid *grid = colors ? grdColorSchemes : grdTimeSheetException;
         TKalmoraScheduleRowFlags &flags = colors ? *ColorFlags : *ExceptionFlags;
-        const bool edit = Granted(40050, KALMORA_PERMISSION_EDIT);
+        const bool edit = Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT);
         const bool any = grid->IsDataSetAvailable() && !grid->IsEmpty();
         if (A == actNewColor || A == actNewException)
             A->SetEnabled(edit && grid->IsDataSetAvailable());
@@ -510,7 +512,7 @@ void TKalmoraCustomScheduleDialogModuleForm::KCustomModuleFormViewInitialize(QOb
 {
     using namespace KalmoraCustomScheduleDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     const auto resources = [this, &lookup](TKComboBox *ABox, const QString &AFirst, const char *AType) {
         QStringList items{AFirst};
         items << VarToStr(CallFunc(lookup, QStringLiteral("ResourcesByType"), {QString::fromLatin1(AType), -1}))
@@ -530,7 +532,7 @@ void TKalmoraCustomScheduleDialogModuleForm::KCustomModuleFormViewInitialize(QOb
     const int userID = LoginUser() ? LoginUser()->ID() : 0;
     if (!OpenSettings(UserSet, QStringLiteral("USER_SETTING"), dsUserSettings, {QStringLiteral("UserID")}, {userID}))
         return;
-    if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_EXCEPTION"), QStringList(),
+    if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_EXCEPTION"), QStringList(),
                                  QVariantList()))
         AddDataSource(ExceptionSet, dsTimesheetException, ds);
 }
@@ -587,7 +589,7 @@ void TKalmoraCustomScheduleDialogModuleForm::ChangeDefaultColor(const QString &A
 void TKalmoraCustomScheduleDialogModuleForm::LoadColorSchemes()
 {
     if (!DataSetByName(KalmoraCustomScheduleDialogModuleLocal::ColorSet)) {
-        if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("APPOINTMENT_COLORSCHEMES"), QStringList(),
+        if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("APPOINTMENT_COLORSCHEMES"), QStringList(),
                                      QVariantList()))
             AddDataSource(KalmoraCustomScheduleDialogModuleLocal::ColorSet, dsColorSchemes, ds);
     }
@@ -597,12 +599,12 @@ void TKalmoraCustomScheduleDialogModuleForm::LoadColorSchemes()
 
 void TKalmoraCustomScheduleDialogModuleForm::NewRow(TKDBGrid *AGrid)
 {
-    if (!AGrid->IsDataSetAvailable() || !Granted(40050, KALMORA_PERMISSION_EDIT))
+    if (!AGrid->IsDataSetAvailable() || !Granted(KalmoraScreens::CustomizeScheduleSettings, KALMORA_PERMISSION_EDIT))
         return;
     AGrid->ApplyChanges();
     TDataSet *rows = AGrid->DataSource()->DataSet();
     const bool colors = AGrid == grdColorSchemes;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {colors ? QStringLiteral("SEQ_APPOINTMENTCOLOR")
                                              : QStringLiteral("SEQ_TIMESHEET_EXCEPTION"),
                                       1}));

@@ -7,6 +7,7 @@
 
 #include "Shell/KalmoraSettingsDialogs.h"
 #include "KalmoraScheduleRowFlags.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -142,7 +143,7 @@ class TKalmoraCustomScheduleDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40050; }
+    static int ID() { return KalmoraScreens::CustomizeScheduleSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_4"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Schedule..."); }

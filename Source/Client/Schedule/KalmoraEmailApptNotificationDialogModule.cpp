@@ -8,6 +8,8 @@
 #include "KalmoraAppointmentNotification.h"
 #include "KalmoraServerMail.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -93,7 +95,7 @@ TKalmoraEmailApptNotificationDialogModuleForm::TKalmoraEmailApptNotificationDial
     connect(btnAction, &QPushButton::clicked, this, [this] { btnEmailClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     OnViewInitialize = [this](QObject *, TKCustomModule *) {
-        btnPrint->setEnabled(Granted(32210, 0x8000, -1));
+        btnPrint->setEnabled(Granted(KalmoraScreens::AppointmentReminderListReport, 0x8000, -1));
         btnPrint->setVisible(KalmoraGlobalResources &&
                              KalmoraGlobalResources->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
         DialogInitialize();
@@ -102,7 +104,7 @@ TKalmoraEmailApptNotificationDialogModuleForm::TKalmoraEmailApptNotificationDial
 
 void TKalmoraEmailApptNotificationDialogModuleForm::btnPrintClick()
 {
-    if (Granted(32210, 0x8000, -1))
+    if (Granted(KalmoraScreens::AppointmentReminderListReport, 0x8000, -1))
         OpenReport(QStringLiteral("ApptNotification"));
 }
 
@@ -111,7 +113,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     using namespace KalmoraEmailApptNotificationDialogModuleLocal;
     FSentCount = 0;
     std::unique_ptr<TDataSet> global(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
     global.reset();
     if (account.Host.isEmpty()) {
@@ -122,7 +124,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     QVariantList args = FilterArgs();
     params << QStringLiteral("IgnoreEmailed");
     args << BoolToYN(!chkIncludingEmailed->isChecked());
-    std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EMAIL_APPOINTMENTS"),
+    std::unique_ptr<TDataSet> rows(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("EMAIL_APPOINTMENTS"),
                                              params, args));
     if (!rows || rows->IsEmpty()) {
         FailNotice(KalmoraEmailNotificationFailed, QStringLiteral("Can't find any appointment!"), mtWarning);
@@ -201,7 +203,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::SendMessage(
             error = QStringLiteral("Unknown error");
     }
     if (error.isEmpty()) {
-        CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
+        CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
         ++FSentCount;
         return;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KalmoraNotificationDialogBase.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TDataSet;
 class TKalmoraServerMailClient;
@@ -25,7 +26,7 @@ public:
     int SentCount() const { return FSentCount; }
 
 protected:
-    int DialogModuleID() const override { return 20150; }
+    int DialogModuleID() const override { return KalmoraActionRights::EmailAppointmentNotification; }
     QString ResourceTypeArg() const override { return QString(); }
     bool KeepResource(int AID, int AType) const override { return AID != 0 && AType != 3; }
     QString AllResourcesText() const override { return QStringLiteral("<All Resources>"); }
@@ -44,7 +45,7 @@ class TKalmoraEmailApptointmentNotificationModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_D"); }
-    static int ID() { return 20150; }
+    static int ID() { return KalmoraActionRights::EmailAppointmentNotification; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Email Appointment Notification..."); }
     static bool MenuSeparator() { return true; }

@@ -22,6 +22,8 @@
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QTableWidget>
@@ -30,10 +32,10 @@
 
 namespace KalmoraFindAppointmentDialogModuleActionsLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-constexpr int StatusRight = 22500;
-constexpr int DeleteRight = 21012;
-constexpr int DeleteBlockRight = 21014;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int DeleteRight = KalmoraActionRights::DeleteAppointments;
+constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
 constexpr int LargeDeletion = 10;
 
 void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)

@@ -22,6 +22,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -54,8 +56,8 @@ namespace KalmoraFindAppointmentDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraFindAppointmentDialogModule> Registrar;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 enum Column { colFlag, colNote, colNumberLine, colDate, colTime, colDescription, colIncident, colResources,
               colFeecode, colStatus, colWeb, ColumnCount };
@@ -1073,15 +1075,15 @@ void TKalmoraFindAppointmentDialogModuleForm::UpdateActions()
     const int location = focused ? VarToInt(RowValue(row, "LOCATION_ID")) : 0;
     const bool blocking = focused && VarToStr(RowValue(row, "STATUS")) == QLatin1String("B");
     const bool deleted = focused && VarToStr(RowValue(row, "DELETED")) == QLatin1String("Y");
-    actEditAppointment->setEnabled(focused && !blocking && GrantedAt(21010, location));
+    actEditAppointment->setEnabled(focused && !blocking && GrantedAt(KalmoraActionRights::BookAppointments, location));
     actSelectCurrent->setEnabled(focused);
     actDeselectCurrent->setEnabled(focused);
     actSelectAll->setEnabled(focused);
     actDeselectAll->setEnabled(focused);
-    actGotoScheduler->setEnabled(focused && GrantedAt(10030, location));
+    actGotoScheduler->setEnabled(focused && GrantedAt(KalmoraScreens::Schedule, location));
     actDeleteAppointment->setEnabled(focused && !FSelections.isEmpty());
     actCancelAppointments->setEnabled(focused && !FSelections.isEmpty());
-    actUndeleteAppointment->setEnabled(focused && deleted && GrantedAt(blocking ? 21016 : 21015, location));
+    actUndeleteAppointment->setEnabled(focused && deleted && GrantedAt(blocking ? KalmoraActionRights::UndeleteBlockings : KalmoraActionRights::UndeleteAppointments, location));
 }
 
 bool TKalmoraFindAppointmentDialogModuleForm::StatusMenuAllowed(int ARow) const
@@ -1090,7 +1092,7 @@ bool TKalmoraFindAppointmentDialogModuleForm::StatusMenuAllowed(int ARow) const
         return false;
     return VarToStr(RowValue(ARow, "STATUS")) != QLatin1String("B") &&
            VarToStr(RowValue(ARow, "DELETED")) != QLatin1String("Y") &&
-           GrantedAt(22500, VarToInt(RowValue(ARow, "LOCATION_ID")));
+           GrantedAt(KalmoraActionRights::ChangeAppointmentStatus, VarToInt(RowValue(ARow, "LOCATION_ID")));
 }
 
 void TKalmoraFindAppointmentDialogModuleForm::CloseWith(int AModalResult)

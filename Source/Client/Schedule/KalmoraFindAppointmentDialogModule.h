@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -65,7 +66,7 @@ public:
     explicit TKalmoraFindAppointmentDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraFindAppointmentDialogModuleForm() override;
 
-    static constexpr int ModuleID = 21070;
+    static constexpr int ModuleID = KalmoraActionRights::FindAppointments;
     static const QString SearchDataSetName;
 
     // The range from a start, the "within" count and unit or the "ending on"
@@ -241,7 +242,7 @@ class TKalmoraFindAppointmentDialogModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_0_H"); }
-    static int ID() { return 21070; }
+    static int ID() { return KalmoraActionRights::FindAppointments; }
     static int GroupIndex() { return 0; }
     static QString Caption() { return QStringLiteral("Find Appointments"); }
     static TKCustomModuleFormClass FormClass()

@@ -15,6 +15,8 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,7 +36,7 @@ namespace KalmoraFindWaitingListDialogLocal {
 
 const QString EmailTitle = KalmoraEmailNotificationTitle;
 const QString EmailFailed = KalmoraEmailNotificationFailed;
-constexpr int NotesRight = 10080;
+constexpr int NotesRight = KalmoraScreens::Notes;
 constexpr int CommentImage = 5; // "has a comment" of the status pictures
 // The offered time as the list and its title show it.
 const QString TimeFormat = QStringLiteral("hh:nn AM/PM");
@@ -181,7 +183,7 @@ int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &Lo
         title += QStringLiteral(" with ") + FApptResName;
     lblTitle->setText(title);
     const int user = LoginUser() ? LoginUser()->ID() : 0;
-    FRows.reset(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+    FRows.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("SEARCH_WAITINGLIST"),
                           {QStringLiteral("LocationID"), QStringLiteral("ClientID"), QStringLiteral("StartDate"),
                            QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("ResourceID"),
                            QStringLiteral("ExactMatch"), QStringLiteral("UserID")},
@@ -320,7 +322,7 @@ void TKalmoraFindWaitingListDialogForm::LoadNotes()
     if (client <= 0)
         return;
     const int user = LoginUser() ? LoginUser()->ID() : 0;
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("NOTES"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("NOTES"),
                                            {QStringLiteral("ContactID"), QStringLiteral("IncidentID"),
                                             QStringLiteral("UserID"), QStringLiteral("Bold"), QStringLiteral("Red")},
                                            {client, RowInt("INCIDENT_ID"), user, QStringLiteral("Y"),
@@ -382,7 +384,7 @@ void TKalmoraFindWaitingListDialogForm::EmailError(const QString &AInstruction, 
 void TKalmoraFindWaitingListDialogForm::actEmailExecute()
 {
     using namespace KalmoraFindWaitingListDialogLocal;
-    std::unique_ptr<TDataSet> global(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), {}, {}));
+    std::unique_ptr<TDataSet> global(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), {}, {}));
     if (!global)
         return;
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
@@ -426,7 +428,7 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
 
 TDataSet *TKalmoraFindWaitingListDialogForm::OpenMessageSettings()
 {
-    return OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+    return OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
                      {QStringLiteral("LocationID")}, {FLocationID});
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -35,20 +36,20 @@ using TLauncher = std::function<TCustomAction *(const char *AName, const char *A
 template <class TForm>
 void AddActivityLaunchers(TForm *AForm, const TLauncher &ALaunch, const char *AServices, const char *AInvoices)
 {
-    AForm->actActivityByService = ALaunch("actActivityByService", AServices, Qt::Key_F5, 10013,
+    AForm->actActivityByService = ALaunch("actActivityByService", AServices, Qt::Key_F5, KalmoraScreens::ClientServices,
                                           [AForm](int G) { AForm->OpenClientServices(G, -1); });
-    AForm->actActivityByInvoice = ALaunch("actActivityByInvoice", AInvoices, Qt::Key_F6, 10012,
+    AForm->actActivityByInvoice = ALaunch("actActivityByInvoice", AInvoices, Qt::Key_F6, KalmoraScreens::ClientInvoices,
                                           [AForm](int G) { AForm->OpenClientInvoices(G, -1); });
-    AForm->actActivityByPayment = ALaunch("actActivityByPayment", "Activity by payment", 0, 10025,
+    AForm->actActivityByPayment = ALaunch("actActivityByPayment", "Activity by payment", 0, KalmoraScreens::ClientPayments,
                                           [AForm](int G) { AForm->OpenClientPayments(G, -1); });
     AForm->actActivityByProgressNote =
-        ALaunch("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
+        ALaunch("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, KalmoraScreens::ClientNotes,
                 [AForm](int G) { AForm->OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    AForm->actActivityByDocument = ALaunch("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
+    AForm->actActivityByDocument = ALaunch("actActivityByDocument", "Activity by document", Qt::Key_F8, KalmoraScreens::ClientDocuments,
                                            [AForm](int G) { AForm->OpenClientDocuments(G, -1); });
     AForm->actGroupContactLogs =
-        ALaunch("actGroupContactLogs", "Contact logs", 0, 10018, [AForm](int G) { AForm->OpenContactLogs(G); });
-    AForm->actActivityByGoal = ALaunch("actActivityByGoal", "Activity by goal", 0, 10700,
+        ALaunch("actGroupContactLogs", "Contact logs", 0, KalmoraScreens::ContactLogs, [AForm](int G) { AForm->OpenContactLogs(G); });
+    AForm->actActivityByGoal = ALaunch("actActivityByGoal", "Activity by goal", 0, KalmoraScreens::GoalSheets,
                                        [AForm](int G) { AForm->OpenClientGoals(G, -1); });
 }
 

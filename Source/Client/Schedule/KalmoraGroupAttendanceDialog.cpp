@@ -8,6 +8,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ bool TKalmoraGroupAttendanceDialogForm::Execute(int AIncidentID, int AProviderID
     btnOK->setEnabled(!AReadOnly);
     btnActivityAndGoals->setVisible(AProviderID > 0);
     lblTitle->setText(QStringLiteral("For %1 on %2").arg(AGroupName, FieldFormat::DisplayDate(ADate)));
-    std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GROUP_ATTENDANCE"),
+    std::unique_ptr<TDataSet> rows(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("GROUP_ATTENDANCE"),
                                              {QStringLiteral("IncidentID"), QStringLiteral("ApptDate")},
                                              {AIncidentID, QVariant(ADate.startOfDay())}));
     if (!rows)
@@ -147,7 +148,7 @@ void TKalmoraGroupAttendanceDialogForm::actActivityAndGoalsExecute()
     const QListWidgetItem *item = lstGroupMembers->currentItem();
     if (!item || item->checkState() != Qt::Checked || !KalmoraCustomResources)
         return;
-    std::unique_ptr<TDataSet> member(KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GroupMemberActiveIncident"),
+    std::unique_ptr<TDataSet> member(KalmoraCustomResources->OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GroupMemberActiveIncident"),
                                                QVariantList{item->data(Qt::UserRole).toInt()}));
     const int incident =
         member && !member->IsEmpty() ? member->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger() : 0;
@@ -158,7 +159,7 @@ void TKalmoraGroupAttendanceDialogForm::actActivityAndGoalsExecute()
         return;
     }
     std::unique_ptr<TDataSet> record(KalmoraCustomResources->OpenQuery(
-        QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
+        QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("CreateTimeSheetActivities"),
                                                QVariantList{QVariant(FScheduleDate.startOfDay()), incident, FProviderID,
                                                             BoolToYN(!FReadOnly)}));
     const int id =

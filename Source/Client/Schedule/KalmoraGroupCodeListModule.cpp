@@ -10,6 +10,8 @@
 #include "KalmoraGroupActions.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QEvent>
@@ -18,8 +20,8 @@
 namespace KalmoraGroupCodeListModuleLocal {
 
 const QString ListSet = QStringLiteral("List.GroupCode");
-constexpr int GroupRecord = 10101;
-constexpr int Invoicing = 20020;
+constexpr int GroupRecord = KalmoraScreens::GroupRecord;
+constexpr int Invoicing = KalmoraActionRights::ClientInvoicing;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
 TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AField, const char *ACaption, int AWidth)
@@ -154,11 +156,11 @@ void TKalmoraGroupCodeListModuleForm::KCustomModuleFormViewInitialize(QObject *S
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("GROUP"));
+    InitColumns(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("GROUP"));
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    TDataSet *rows = CreateQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("GROUP"), {QStringLiteral("Options")},
+    TDataSet *rows = CreateQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("GROUP"), {QStringLiteral("Options")},
                                  {Options()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
@@ -236,7 +238,7 @@ bool TKalmoraGroupCodeListModuleForm::SearchByCode(const QString &ACode)
     Module()->SetContexts(QStringLiteral("SearchContext"), ACode);
     ClearSearchResults();
     const QStringList ids = VarToLines(
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("SearchGroupByCode"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("SearchGroupByCode"),
                  {ACode.toUpper(), Options()}));
     for (const QString &id : ids)
         SearchResults()->Add(id.trimmed());
@@ -335,7 +337,7 @@ bool TKalmoraGroupCodeListModuleForm::DeleteRecords(const QString &AIDs)
         return false;
     const int asked = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     const int archived =
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {AIDs}));
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("ArchivePartyRecord"), {AIDs}));
     if (archived < asked)
         KalmoraCustomResources->ShowMessage(
             mtWarning, QStringLiteral("Delete Group(s)"), QStringLiteral("Failed to Delete Group(s)!"),
@@ -383,7 +385,7 @@ void TKalmoraGroupCodeListModuleForm::BuildListActions()
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected group(s)"));
     actPrint->SetCaption(QStringLiteral("Print group scheduling worksheet"));
     actPrint->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Granted(30360, Access, -1));
+        A->SetEnabled(!grdList->IsEmpty() && Granted(KalmoraScreens::GroupSchedulingWorksheetReport, Access, -1));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_440")); };
 }
@@ -413,7 +415,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
     using namespace KalmoraGroupCodeListModuleLocal;
     actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(20010, Access, RowLocation()));
+        A->SetEnabled(RowReady() && !ChargesAndNotesExclusive() && Granted(KalmoraActionRights::NewTreatment, Access, RowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int id = CurrentID();
@@ -432,7 +434,7 @@ void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(20030, Access, LocationOfGroup(SingleFlagged())));
+        A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(KalmoraActionRights::Payments, Access, LocationOfGroup(SingleFlagged())));
     };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         const int id = SingleFlagged();
@@ -468,10 +470,10 @@ void TKalmoraGroupCodeListModuleForm::BuildActivityLaunchers()
 
 void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()
 {
-    actGroupSchedule = Launcher("actGroupSchedule", "Group schedule", 0, 10030, [this](int G) {
+    actGroupSchedule = Launcher("actGroupSchedule", "Group schedule", 0, KalmoraScreens::Schedule, [this](int G) {
         OpenSchedule(G, std::max(0, RowLocation()), -1, -1, DateToDayNumber(QDate::currentDate()));
     });
-    actSearchAppointment = Launcher("actSearchAppointment", "Search appointments", 0, 21070, [this](int G) {
+    actSearchAppointment = Launcher("actSearchAppointment", "Search appointments", 0, KalmoraActionRights::FindAppointments, [this](int G) {
         const int location = RowLocation() > 0 ? RowLocation() : (LoginUser() ? LoginUser()->LoginLocationID() : -1);
         Suspended([this, G, location] { FindAppointment(G, location, -1, -1, -1, false); });
     });
@@ -480,11 +482,11 @@ void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()
 void TKalmoraGroupCodeListModuleForm::BuildAccountActions()
 {
     using namespace KalmoraGroupCodeListModuleLocal;
-    actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, 10024,
+    actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, KalmoraScreens::ClientAccountSummary,
                                       [this](int G) { OpenClientAccountSummary(G); });
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge current group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(SingleFlagged() > 0 && Granted(21140, Access, LocationOfGroup(SingleFlagged())));
+        A->SetEnabled(SingleFlagged() > 0 && Granted(KalmoraActionRights::DischargeIncident, Access, LocationOfGroup(SingleFlagged())));
     };
     actDischargeGroup->OnExecute = [this](TCustomAction *) {
         const int id = SingleFlagged();

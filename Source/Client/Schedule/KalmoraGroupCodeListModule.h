@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <memory>
@@ -88,7 +89,7 @@ class TKalmoraGroupCodeListModule : public TKalmoraListModule
     Q_PROPERTY(int Options MEMBER FOptions)
 public:
     explicit TKalmoraGroupCodeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10100; }
+    static int ID() { return KalmoraScreens::GroupList; }
     static QString ModuleName() { return QStringLiteral("M_A_5"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Groups"); }

@@ -18,6 +18,8 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDate>
@@ -29,13 +31,13 @@
 
 namespace KalmoraGroupDetailModuleGrids {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ProviderSet = QStringLiteral("Group4.Provider");
 const QString ScheduleSet = QStringLiteral("Group5.Schedule");
 const QString ClientMemberSet = QStringLiteral("Group7.Patient");
 const QString OtherMemberSet = QStringLiteral("Group8.Other");
-constexpr int GroupModule = 10101;
+constexpr int GroupModule = KalmoraScreens::GroupRecord;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
 bool HasRows(const TDataSource *ASource)
@@ -65,7 +67,7 @@ void TKalmoraGroupDetailModuleForm::LoadLocationSettings(int ALocationID)
     }
     colProviders->Items = providers;
 
-    std::unique_ptr<TDataSet> day(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("LOCATION_SCHEDULE"),
+    std::unique_ptr<TDataSet> day(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("LOCATION_SCHEDULE"),
                                             {QStringLiteral("LocationID")}, {ALocationID}));
     const bool known = day && !day->IsEmpty();
     const auto value = [&](const char *AField) {
@@ -329,7 +331,7 @@ void TKalmoraGroupDetailModuleForm::DeleteGridRows(TKDBGrid *AGrid)
                           : AGrid == grdSchedules ? QStringLiteral("TBL_TREATMENTPLAN_SCHEDULE")
                                                   : QStringLiteral("TBL_GROUPMEMEBER");
     if (flags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {table, flags->CommaIDs()});
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {table, flags->CommaIDs()});
     ClearGridSelections();
     if (AGrid == grdProviders)
         LoadProviders();
@@ -545,7 +547,7 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
     KalmoraGroupActions::Separator(actPublics);
     actNewTreatment = KalmoraGroupActions::Add(actPublics, "actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(20010));
+        A->SetEnabled(SavedOrPending() && !ChargesAndNotesExclusive() && ModuleGranted(KalmoraActionRights::NewTreatment));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         if (!SendChanges() || GetGroupID() <= 0)
@@ -555,10 +557,10 @@ void TKalmoraGroupDetailModuleForm::BuildGroupActions()
             ShowGroupNotes(incident);
     };
     actProduceInvoice = KalmoraGroupActions::Add(actPublics, "actProduceInvoice", "Invoicing", Qt::Key_F11);
-    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20020)); };
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::ClientInvoicing)); };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = KalmoraGroupActions::Add(actPublics, "actMakePayment", "Payments", Qt::Key_F12);
-    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
+    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::Payments)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         if (!SendChanges())
             return;
@@ -593,12 +595,12 @@ void TKalmoraGroupDetailModuleForm::BuildActivityLaunchers()
 
 void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
 {
-    actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
+    actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, KalmoraScreens::Schedule, [this](int G) {
         OpenSchedule(G, 0, -1, -1, DateToDayNumber(QDate::currentDate()));
     });
     actSearchAppointment = KalmoraGroupActions::Add(actPublics, "actSearchAppointment", "Search appointment(s)");
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
+        A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::FindAppointments));
     };
     // The finder books the group as saved, as the launchers open it.
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
@@ -620,7 +622,7 @@ void TKalmoraGroupDetailModuleForm::BuildAccountActions()
             OpenClientAccountSummary(GetGroupID());
     };
     actDischargeGroup = KalmoraGroupActions::Add(actPublics, "actDischargeGroup", "Discharge group");
-    actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
+    actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(KalmoraActionRights::DischargeIncident)); };
     // The discharge reads the group's incident as saved, and the screen
     // shows it anew: what waits goes first, or nothing happens.
     actDischargeGroup->OnExecute = [this](TCustomAction *) {
@@ -655,13 +657,13 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
     {
         // The idle sign-out comes back however the run ends.
         TFinally resume{[this] { ResumeAutoLogout(); }};
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         const auto day = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         lines = VarToLines(
-            CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                      {batch, gid, division, provider, dateOption, day(start), day(end), day(invoiceDate), location,
-                      20020, note, feeType}));
+                      KalmoraActionRights::ClientInvoicing, note, feeType}));
     }
     ShowGroupNotes(-1);
     PrintInvoices(batch, location, lines.join(QStringLiteral("\r\n")), false);

@@ -22,6 +22,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,12 +32,12 @@
 
 namespace KalmoraGroupDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ContactSet = QStringLiteral("Group1.Contact");
 const QString ClientSet = QStringLiteral("Group2.Client");
 const QString IncidentSet = QStringLiteral("Group3.Incident");
-constexpr int GroupModule = 10101;
+constexpr int GroupModule = KalmoraScreens::GroupRecord;
 
 double Scale()
 {
@@ -490,7 +492,7 @@ int TKalmoraGroupDetailModuleForm::WorkingLocation(int AChosen) const
 int TKalmoraGroupDetailModuleForm::SequenceValue(const char *ASequence)
 {
     return VarToInt(
-        CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QString::fromLatin1(ASequence), 1}));
+        CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QString::fromLatin1(ASequence), 1}));
 }
 
 // ---- loading ----------------------------------------------------------------------------------

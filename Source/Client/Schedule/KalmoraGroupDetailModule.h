@@ -12,6 +12,7 @@
 
 #include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <memory>
@@ -262,7 +263,7 @@ class TKalmoraGroupDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 10101; }
+    static int ID() { return KalmoraScreens::GroupRecord; }
     static QString ModuleName() { return QStringLiteral("M_X_4"); }
     static int GroupID() { return 2; }
     static int LargeImageIndex() { return 29; }

@@ -4,10 +4,11 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraGroupTypeListModuleLocal {
 
-const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Housekeeping = QLatin1String(KalmoraServiceNames::Housekeeping);
 const QString ListSet = QStringLiteral("List.GroupType");
 
 } // namespace KalmoraGroupTypeListModuleLocal
@@ -83,7 +84,7 @@ void TKalmoraGroupTypeListModuleForm::RefreshList()
 void TKalmoraGroupTypeListModuleForm::grdListDefaultValue(const QString &AFieldName, QString &AValue)
 {
     if (AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-        AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        AValue = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                    {QStringLiteral("SEQ_GROUPTYPE"), 1}));
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraGroupTypeListModuleForm : public TKalmoraListModuleForm
 {
@@ -27,7 +28,7 @@ class TKalmoraGroupTypeListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraGroupTypeListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11270; }
+    static int ID() { return KalmoraScreens::GroupTypes; }
     static QString ModuleName() { return QStringLiteral("M_7_1"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Scheduler\\Group Types"); }

@@ -5,6 +5,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "DB.h"
 #include "FieldValue.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ bool TKalmoraIncidentStatusDialogForm::Execute(int IncidentID, const QString &Cl
                                                QDate &EValDueDate, QDate &AssessmentDate)
 {
     {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("INCIDENT_DETAIL"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("INCIDENT_DETAIL"),
                                                {QStringLiteral("IncidentID")}, {IncidentID}));
         if (!ds || ds->IsEmpty())
             return false;

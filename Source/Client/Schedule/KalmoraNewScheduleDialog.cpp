@@ -16,6 +16,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,10 +35,10 @@
 
 namespace KalmoraNewScheduleDialogLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Contact = QLatin1String(KalmoraServiceNames::Contact);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int MaxNotes = 1024;
 
 enum TColumn { colAvailableDate, colAvailableTime, colAvailableResource, colLocation };

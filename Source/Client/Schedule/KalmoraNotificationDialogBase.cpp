@@ -7,6 +7,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,7 +123,7 @@ void TKalmoraNotificationDialogForm::DialogInitialize()
     FFilling = true;
     const int login = LoginUser() ? LoginUser()->LoginLocationID() : 0;
     cbxLocation->clear();
-    Fill(cbxLocation, VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    Fill(cbxLocation, VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                         {DialogModuleID()})));
     if (cbxLocation->count() > 1)
         cbxLocation->insertItem(0, QStringLiteral("<All Locations>"), -1);
@@ -130,7 +131,7 @@ void TKalmoraNotificationDialogForm::DialogInitialize()
     cbxLocation->setCurrentIndex(at >= 0 ? at : 0);
     cbxLocation->setEnabled(cbxLocation->count() > 1);
     cbxDivision->clear();
-    Fill(cbxDivision, VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    Fill(cbxDivision, VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                         {QStringLiteral("DIVISION"), -1})));
     cbxDivision->insertItem(0, QStringLiteral("<All Divisions>"), -1);
     cbxDivision->setCurrentIndex(0);
@@ -158,7 +159,7 @@ void TKalmoraNotificationDialogForm::FillResources(int ALocationID)
         cbxResources->setEnabled(false);
         return;
     }
-    const QString json = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+    const QString json = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Resources"),
                                            {ALocationID, ResourceTypeArg(), QStringLiteral("N"),
                                             LoginUser() ? LoginUser()->ID() : 0}));
     for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array()) {

@@ -10,6 +10,8 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "PhoneCallIntegration.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,7 +24,7 @@
 namespace KalmoraPhoneCallingDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPhoneCallingModule> Registrar;
-constexpr int ProcessID = 20190;
+constexpr int ProcessID = KalmoraActionRights::PhoneCallAppointmentNotification;
 const QString Title = QStringLiteral("Phone Call Notification");
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)
@@ -76,7 +78,7 @@ void TKalmoraPhoneCallingDialogModuleForm::btnCallClick()
         UnlockProcess(ProcessID, 0);
     }};
     std::unique_ptr<TDataSet> rows(
-        OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PHONE_CALLS"), FilterParams(), FilterArgs()));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("PHONE_CALLS"), FilterParams(), FilterArgs()));
     if (!rows || rows->IsEmpty()) {
         Show(mtWarning, Title, QStringLiteral("Failed to send appointment phone notification(s)!"),
              QStringLiteral("Can't find any appointment!"));
@@ -129,7 +131,7 @@ bool TKalmoraPhoneCallingDialogModuleForm::SendBatch(const QString &ALines, cons
             if (line.Status.compare(QLatin1String("Queued"), Qt::CaseInsensitive) == 0)
                 ids << QString::number(line.ID);
             else
-                CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SetAppointmentMessage"),
+                CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("SetAppointmentMessage"),
                          {QString::number(line.ID), line.Status});
         }
         // The copy of what went out, for the office's records.
@@ -142,7 +144,7 @@ bool TKalmoraPhoneCallingDialogModuleForm::SendBatch(const QString &ALines, cons
             copy.write(ALines.toUtf8());
         }
         if (!ids.isEmpty())
-            CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PhoneCall"), {ids.join(QLatin1Char(',')), -1});
+            CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("PhoneCall"), {ids.join(QLatin1Char(',')), -1});
         if (!bad.isEmpty())
             Show(mtWarning, QStringLiteral("Phone call"), failed, answer);
     } catch (const std::exception &E) {

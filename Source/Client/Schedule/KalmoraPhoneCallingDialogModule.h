@@ -6,6 +6,7 @@
 
 #include "KalmoraNotificationDialogBase.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 
@@ -26,7 +27,7 @@ public:
     static QString BatchFolder();
 
 protected:
-    int DialogModuleID() const override { return 20190; }
+    int DialogModuleID() const override { return KalmoraActionRights::PhoneCallAppointmentNotification; }
     QString ResourceTypeArg() const override { return QStringLiteral("P"); }
     bool KeepResource(int, int AType) const override { return AType != 3; }
     QString AllResourcesText() const override { return QStringLiteral("<All Providers>"); }
@@ -39,7 +40,7 @@ class TKalmoraPhoneCallingModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_E"); }
-    static int ID() { return 20190; }
+    static int ID() { return KalmoraActionRights::PhoneCallAppointmentNotification; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Phone Call Appointment Notification..."); }
     static int SmallImageIndex() { return 39; }

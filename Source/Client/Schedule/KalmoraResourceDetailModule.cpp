@@ -33,6 +33,8 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -41,12 +43,12 @@
 
 namespace KalmoraResourceDetailModuleLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 const QString DetailSet = QStringLiteral("Resource.Detail");
 const QString ScheduleSet = QStringLiteral("Resource.Schedule");
 const QString ShiftSet = QStringLiteral("Resource.Shift");
 const QString GroupSet = QStringLiteral("Resource.Group");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // What each resource type calls itself; providers when the type is unknown.
 struct TTypeTexts
@@ -290,7 +292,7 @@ void TKalmoraResourceDetailModuleForm::BuildSchedulesGroup(QVBoxLayout *general)
     // The day is fixed, and the times are read-only while the resource is
     // always available; web booking needs the edit right only.
     grdSchedules->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, ComboLocation());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, ComboLocation());
         Accept = ACol > 0 && edit && (ACol == 4 || !AlwaysAvailable());
     };
     dsSchedule->OnDataChange = [this](TDataSource &, TField *AField) {
@@ -315,7 +317,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
     actNewResource = actPublics->Add(QStringLiteral("actNewResource"), QStringLiteral("New Resource"));
     actNewResource->OnExecute = [this](TCustomAction *) { NewResource(); };
     actNewResource->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Granted(11161, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(!IsUpdating() && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_ADD, -1));
     };
     actShowAll = actPublics->Add(QStringLiteral("actShowAll"), QStringLiteral("Show all"));
     actShowAll->setShortcut(QKeySequence(Qt::Key_F4));
@@ -326,7 +328,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
     actDeleteResource = actPublics->Add(QStringLiteral("actDeleteResource"), QStringLiteral("Delete resource"));
     actDeleteResource->OnExecute = [this](TCustomAction *) { DeleteResource(); };
     actDeleteResource->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(11161, KALMORA_PERMISSION_DELETE, -1));
+        A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_DELETE, -1));
     };
 }
 
@@ -392,13 +394,13 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
     const auto shiftUpdate = [this](TCustomAction *A) {
         const bool saved = ResourceID() > 0;
         const bool rows = grdShifts->IsDataSetAvailable() && !grdShifts->IsEmpty();
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, LocationID());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, LocationID());
         if (A == actAddShift)
             A->SetEnabled(saved && ResourceType() != QLatin1String("G") && edit);
         else if (A == actEditShift)
             A->SetEnabled(saved && rows && edit);
         else if (A == actDeleteShift)
-            A->SetEnabled(saved && ShiftFlags->Count() > 0 && Granted(11161, KALMORA_PERMISSION_EDIT, -1));
+            A->SetEnabled(saved && ShiftFlags->Count() > 0 && Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, -1));
         else
             A->SetEnabled(saved && rows && !grdShifts->ReadOnly);
     };
@@ -462,7 +464,7 @@ void TKalmoraResourceDetailModuleForm::BuildMembersPage()
     const auto memberUpdate = [this](TCustomAction *A) {
         const bool saved = ResourceID() > 0;
         const bool rows = grdMembers->IsDataSetAvailable() && !grdMembers->IsEmpty();
-        const bool edit = Granted(11161, KALMORA_PERMISSION_EDIT, ComboLocation());
+        const bool edit = Granted(KalmoraScreens::ResourceDetail, KALMORA_PERMISSION_EDIT, ComboLocation());
         const int current = grdMembers->CurrentRow();
         if (A == actNewMember)
             A->SetEnabled(saved && edit && grdMembers->IsDataSetAvailable());
@@ -633,7 +635,7 @@ void TKalmoraResourceDetailModuleForm::KCustomModuleFormViewInitialize(QObject *
 void TKalmoraResourceDetailModuleForm::UpdateCopyButton()
 {
     btnCopySchedule->setEnabled(ResourceType() == QLatin1String("P") &&
-                                Granted(21110, KALMORA_PERMISSION_ACCESS, ComboLocation()) &&
+                                Granted(KalmoraActionRights::CopyProviderSchedules, KALMORA_PERMISSION_ACCESS, ComboLocation()) &&
                                 (ResourceID() > 0 || IsModified()));
 }
 
@@ -741,7 +743,7 @@ void TKalmoraResourceDetailModuleForm::CopySchedule()
 
 void TKalmoraResourceDetailModuleForm::AssignNewResourceID()
 {
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_RESOURCE"), 1}));
     if (id <= 0)
         throw Exception(QStringLiteral("The server gave no new ID for the resource."));
@@ -804,7 +806,7 @@ void TKalmoraResourceDetailModuleForm::DeleteResource()
             QStringLiteral("Deleting resource(s) will remove all associated appointments.\nAre you sure you want to "
                            "delete the resource(s)?")))
         return;
-    if (ResourceID() > 0 && VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"),
+    if (ResourceID() > 0 && VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping),
                                               QStringLiteral("ArchiveResources"), {ResourceID(), "N"})) <= 0) {
         // Refused: the screen and what the user typed stay.
         KalmoraCustomResources->ShowMessage(
@@ -1103,7 +1105,7 @@ void TKalmoraResourceDetailModuleForm::DeleteShifts()
     // Only a provider's shifts have twins at the other sites.
     bool others = false;
     if (ResourceType() == QLatin1String("P") && GlobalSettings() && GlobalSettings()->AllowMultipleSites() &&
-        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"))) >= 2)
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CheckLocations"))) >= 2)
         others = KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Do you want to delete same shift(s) at other locations as well?"));
     if (VarToInt(CallFunc(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("CheckShifts"), {ids})) > 0 &&
@@ -1142,7 +1144,7 @@ void TKalmoraResourceDetailModuleForm::NewMember()
     if (ResourceID() <= 0 || !rows)
         return;
     const auto next = [this](const char *ASequence) {
-        return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        return VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                  {QString::fromLatin1(ASequence), 1}));
     };
     const int id = next("SEQ_RESOURCE_GROUP");
@@ -1205,7 +1207,7 @@ void TKalmoraResourceDetailModuleForm::DeleteMembers()
     if (!SendChanges())
         return;
     if (MemberFlags->Count() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_RESOURCEGROUP"), MemberFlags->CommaIDs()});
     MemberFlags->Clear();
     LoadMembers(ResourceID());

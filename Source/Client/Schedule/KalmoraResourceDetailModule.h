@@ -8,6 +8,7 @@
 
 #include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -209,7 +210,7 @@ class TKalmoraResourceDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11161; }
+    static int ID() { return KalmoraScreens::ResourceDetail; }
     static QString ModuleName() { return QStringLiteral("M_0_G"); }
     static int LargeImageIndex() { return 17; }
     static int SmallImageIndex() { return 15; }

@@ -8,6 +8,8 @@
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,11 +19,11 @@
 
 namespace KalmoraResourceListModuleLocal {
 
-constexpr int ResourceDetailID = 11161;
-constexpr int ResourceOrderRight = 21111;
+constexpr int ResourceDetailID = KalmoraScreens::ResourceDetail;
+constexpr int ResourceOrderRight = KalmoraActionRights::ResourceOrder;
 constexpr TColor DuplicatedColor = 14540287; // light red
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 
 // Action captions per type, in the order new, select current, deselect
 // current, select all, deselect all, print, delete.
@@ -163,7 +165,7 @@ void TKalmoraResourceListModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     {
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
-        const QStringList lines = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+        const QStringList lines = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                                     {TKalmoraResourceListModule::ID()}))
                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         for (const QString &line : lines) {
@@ -260,7 +262,7 @@ bool TKalmoraResourceListModuleForm::DeleteRecords(const QString &AIDs)
         return false;
     const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
     const int archived =
-        VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"), {AIDs, "N"}));
+        VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveResources"), {AIDs, "N"}));
     if (archived < flagged)
         KalmoraCustomResources->ShowMessage(
             mtWarning, QStringLiteral("Deleting resource(s)..."), QStringLiteral("Failed to delete resource(s)!"),

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLabel;
@@ -60,7 +61,7 @@ class TKalmoraResourceListModule : public TKalmoraListModule
     Q_PROPERTY(int LocationID MEMBER FLocationID)
 public:
     explicit TKalmoraResourceListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11160; }
+    static int ID() { return KalmoraScreens::ScheduledEquipment; }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraResourceListModuleForm>(); }
 

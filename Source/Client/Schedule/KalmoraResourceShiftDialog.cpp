@@ -10,6 +10,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -146,7 +147,7 @@ bool TKalmoraResourceShiftDialogForm::Execute(int LocationID, int ShiftID, const
                                               bool &ApplyToOtherLocations)
 {
     chkApplyToOtherLocations->setVisible(ResourceType == QLatin1String("P"));
-    std::unique_ptr<TDataSet> day(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("LOCATION_SCHEDULE"),
+    std::unique_ptr<TDataSet> day(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("LOCATION_SCHEDULE"),
                                             {QStringLiteral("LocationID")}, {LocationID}));
     if (!day)
         return false;

@@ -22,6 +22,8 @@
 #include "Seams.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,8 +47,8 @@ void WhileSuspended(TKCustomModule *AModule, const std::function<void()> &ARun)
     ARun();
 }
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Deleted = QStringLiteral("Possible Reason(s):") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
                         QStringLiteral("The client has been deleted.");
 const QString PhoneTitle = QStringLiteral("Phone Call Notification");
@@ -195,28 +197,28 @@ void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
             AOpen(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
         };
     };
-    activity({"actActivityByService", "Activity by service", 10013, "Activities by Service",
+    activity({"actActivityByService", "Activity by service", KalmoraScreens::ClientServices, "Activities by Service",
               "Can not retrieve service data for the client.", Qt::Key_F5},
              true, [this](int C, int I) {
                  if (C > 0 && I > 0)
                      OpenClientServices(C, I);
              });
-    activity({"actActivityByInvoice", "Activity by invoice", 10012, "Activities by Invoice",
+    activity({"actActivityByInvoice", "Activity by invoice", KalmoraScreens::ClientInvoices, "Activities by Invoice",
               "Can not retrieve invoice data for the client.", Qt::Key_F6},
              true, [this](int C, int I) {
                  if (C > 0 && I > 0)
                      OpenClientInvoices(C, I);
              });
-    activity({"actActivityByPayment", "Activity by payment", 10025, "Activities by Payment",
+    activity({"actActivityByPayment", "Activity by payment", KalmoraScreens::ClientPayments, "Activities by Payment",
               "Can not retrieve payment data for the client.", 0},
              true, [this](int C, int I) { OpenClientPayments(C, I); });
-    activity({"actClientProgressNotes", "Activity by progress note", 10015, "Activities by Progress Note",
+    activity({"actClientProgressNotes", "Activity by progress note", KalmoraScreens::ClientNotes, "Activities by Progress Note",
               "Can not retrieve progress note data for the client.", Qt::Key_F7},
              false, [this](int C, int) { OpenClientProgressNotes(C, IncidentSelectorValue(), QStringLiteral("*")); });
-    activity({"actActivityByDocument", "Activity by Document", 10014, "Activities by Document",
+    activity({"actActivityByDocument", "Activity by Document", KalmoraScreens::ClientDocuments, "Activities by Document",
               "Can not retrieve document data for the client.", Qt::Key_F8},
              false, [this](int C, int I) { OpenClientDocuments(C, I); });
-    activity({"actClientContactLogs", "Client contact logs", 10018, "Contact Logs",
+    activity({"actClientContactLogs", "Client contact logs", KalmoraScreens::ContactLogs, "Contact Logs",
               "Can not retrieve contact log data for the client.", 0},
              false, [this](int C, int) { OpenContactLogs(C); });
 }
@@ -226,14 +228,14 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
     return {
         // Goals stay reachable without a client: the goal screen asks for one.
         {"actActivityByGoal", QStringLiteral("Activity by goal"), QKeySequence(), false,
-         [this] { return ActionGranted(10700); },
+         [this] { return ActionGranted(KalmoraScreens::GoalSheets); },
          [this] {
             if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
                                      QStringLiteral("Can not retrieve goal data for the client.")))
                 OpenClientGoals(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
          }},
         {"actClientAccountSummary", QStringLiteral("Client account summary"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(10024, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::ClientAccountSummary, 0x8000, LocationValue()); },
          [this] {
             if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
                                      QStringLiteral("Can not retreive client account summary")) &&
@@ -241,21 +243,21 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
                 OpenClientAccountSummary(ActionClientID());
          }},
         {"actClientDetail", QStringLiteral("Client Detail"), QKeySequence(), true,
-         [this] { return ActionClientID() > 0 && ActionGranted(10011); },
+         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraScreens::ClientRecord); },
          [this] { ClientDetail(); }},
 
         {"actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && ActionGranted(20010); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && ActionGranted(KalmoraActionRights::NewTreatment); },
          [this] { NewTreatment(); }},
         {"actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && (ActionGranted(20020) || ActionGranted(20021)); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && (ActionGranted(KalmoraActionRights::ClientInvoicing) || ActionGranted(KalmoraActionRights::PayorInvoicing)); },
          [this] { Invoicing(); }},
         {"actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && ActionGranted(20030); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && ActionGranted(KalmoraActionRights::Payments); },
          [this] { Payment(); }},
 
         {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && ActionGranted(21070); },
+         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraActionRights::FindAppointments); },
          [this] {
             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [this] {
                 FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1,
@@ -270,7 +272,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
 {
     return {
         {"actPrintAppointmentLabel", QStringLiteral("Print appointment label"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && ActionGranted(33010); },
+         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraScreens::ClientLabelsReport); },
          [this] {
             if (ActionClientID() <= 0)
                 return;
@@ -282,7 +284,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         {"actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = CurrentAppointment();
-            return Granted(30200, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0;
+            return Granted(KalmoraScreens::BillingSheetsReport, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0;
          },
          [this] {
             const TKalmoraAppointment *appt = CurrentAppointment();
@@ -295,7 +297,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             });
          }},
         {"actPrintClientStatements", QStringLiteral("Print Client Statements"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(31015, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::ClientStatementsReport, 0x8000, LocationValue()); },
          [this] {
             if (ActionClientID() <= 0)
                 return;
@@ -304,7 +306,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             });
          }},
         {"actPrintAccountStatements", QStringLiteral("Print Account Statements"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(31010, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::AccountStatementsReport, 0x8000, LocationValue()); },
          [this] {
             if (ActionClientID() <= 0)
                 return;
@@ -321,7 +323,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
 {
     return {
         {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(), false,
-         [this] { return IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1); },
+         [this] { return IncidentSelectorValue() > 0 && Granted(KalmoraActionRights::ConvertICD9ToICD10, 0x8000, -1); },
          [this] {
             const int incident = IncidentSelectorValue();
             const auto convert = Seams::Find(KalmoraScheduleSeams::ICD9ToICD10);
@@ -347,7 +349,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
                 measure(IncidentSelectorValue());
          }},
         {"actFoto", QStringLiteral("Register FOTO Patient"), QKeySequence(), false,
-         [this] { return ScheduleModule() && ScheduleModule()->FIncidentID > 0 && ActionGranted(20500); },
+         [this] { return ScheduleModule() && ScheduleModule()->FIncidentID > 0 && ActionGranted(KalmoraActionRights::OutcomeSurvey); },
          [this] {
             if (ScheduleModule() && ScheduleModule()->FIncidentID > 0 && KalmoraGlobalResources)
                 KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(ScheduleModule()->FIncidentID);
@@ -355,7 +357,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         {"actLaunchPhysiotec", QStringLiteral("Launch Wibbi"), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = CurrentAppointment();
-            return appt && !appt->IsBlock() && Granted(20180, 0x8000, -1);
+            return appt && !appt->IsBlock() && Granted(KalmoraActionRights::HomeExercisePlatform, 0x8000, -1);
          },
          [this] {
             if (ActionClientID() <= 0)
@@ -387,7 +389,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
          [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
             return ActionLocationID() > 0 && appt && appt->Status() == QLatin1String("P") &&
-                          Granted(20150, 0x8000, ActionLocationID());
+                          Granted(KalmoraActionRights::EmailAppointmentNotification, 0x8000, ActionLocationID());
          },
          [this] { EmailNotification(); }},
         {"actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"), QKeySequence(), false,
@@ -396,7 +398,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
             return ActionLocationID() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
                           appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
-                          Granted(20190, 0x8000, ActionLocationID());
+                          Granted(KalmoraActionRights::PhoneCallAppointmentNotification, 0x8000, ActionLocationID());
          },
          [this] { PhoneCallNotification(); }},
 
@@ -412,7 +414,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
          [this] {
             const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
             return grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
-                          Granted(21160, 0x8000, LocationValue());
+                          Granted(KalmoraScreens::Timesheets, 0x8000, LocationValue());
          },
          [this] { TimeSheet(); }},
         {"actGroupAttendance", QStringLiteral("Group Attendance..."), QKeySequence(), false,
@@ -435,10 +437,10 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
                          {incident, QVariant(day), members});
          }},
         {"actNewClient", QStringLiteral("New client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(10011, 1, ActionLocationID()); },
+         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 1, ActionLocationID()); },
          [this] { NewClient(); }},
         {"actNewClientForIncident", QStringLiteral("New client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(10011, 1, ActionLocationID()); },
+         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 1, ActionLocationID()); },
          [this] { NewClient(); }},
         {"actNewClientProfile", QString(), QKeySequence(), false,
          [this] { return ActionLocationID() > 0; },
@@ -447,16 +449,16 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
          nullptr,
          [] {}},
         {"actNewIncident", QStringLiteral("New incident for the current client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(10011, 2, ActionLocationID()); },
+         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 2, ActionLocationID()); },
          [this] { NewIncident(); }},
         {"actNewClientProgressNote", QStringLiteral("New client progress note"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(10016, 1, ActionLocationID()); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(KalmoraScreens::NoteEditor, 1, ActionLocationID()); },
          [this] { NewProgressNote(); }},
         {"actUpdateIncident", QStringLiteral("Update Incident Status"), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = CurrentAppointment();
             return grdSchedules->RowCount() > 0 && appt && !appt->IsBlock() &&
-                          Granted(22400, 0x8000, appt->LocationID);
+                          Granted(KalmoraActionRights::IncidentStatus, 0x8000, appt->LocationID);
          },
          [this] { UpdateIncidentStatus(); }},
     };
@@ -468,7 +470,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
     using namespace KalmoraScheduleModuleActionsLocal;
     return {
         {"actDischargeClient", QStringLiteral("Discharge client incident"), QKeySequence(), false,
-         [this] { return LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()); },
+         [this] { return LocationValue() > 0 && Granted(KalmoraActionRights::DischargeIncident, 0x8000, LocationValue()); },
          [this] {
             if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
                 return;
@@ -479,7 +481,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             });
          }},
         {"actMessaging", QStringLiteral("Send messages to client"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(22014, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Granted(KalmoraActionRights::SendMessages, 0x8000, LocationValue()); },
          [this] {
             if (ActionClientID() > 0 && KalmoraGlobalResources)
                 KalmoraGlobalResources->OutsideServices().WiredClientMessaging(ActionClientID(), IncidentSelectorValue(), ActionLocationID(),
@@ -488,7 +490,7 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         {"actWiredClient", QStringLiteral("Update WiredClient data"), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return appt && !appt->IsBlock() && ActionGranted(23120);
+            return appt && !appt->IsBlock() && ActionGranted(KalmoraActionRights::MessagingServiceRegistration);
          },
          [this] { SendWiredClient(); }},
         {"actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."), QKeySequence(), false,
@@ -783,7 +785,7 @@ void TKalmoraScheduleModuleForm::NewClient()
     if (id <= 0)
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LogContact"),
                  {id, QDateTime::currentDateTime(), 1, 0});
     m->SetClientID(id);
     m->FIncidentID = -1;
@@ -838,20 +840,20 @@ void TKalmoraScheduleModuleForm::NewProgressNote()
     else if (appt && !appt->IsBlock() && appt->ClientID == m->FClientID)
         provider = appt->ProviderID;
     const TKalmoraUser *user = LoginUser();
-    if (!(provider < 1 || Granted(21502, 0x8000, LocationValue()) || (user && provider == user->ProviderID()))) {
+    if (!(provider < 1 || Granted(KalmoraActionRights::OtherProvidersNotes, 0x8000, LocationValue()) || (user && provider == user->ProviderID()))) {
         Message(mtWarning, title, failed, other);
         return;
     }
-    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
+    const int note = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Documentation), QStringLiteral("CreateProgressNote"),
                                        {incident, provider, -1, QVariant(rs->ScheduleDate.startOfDay()),
                                         QStringLiteral("N"), 0, apptID}));
     if (note == -3) {
         Message(mtWarning, title, failed, other);
         return;
     }
-    if (note > 0 && Granted(10016, 0x8000, -1)) {
+    if (note > 0 && Granted(KalmoraScreens::NoteEditor, 0x8000, -1)) {
         if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-            CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
+            CallFunc(QLatin1String(KalmoraServiceNames::Documentation), QStringLiteral("LogDocument"),
                      {note, -1, QDateTime::currentDateTime(), 1, 0});
         OpenProgressNote(note, m->FClientID, true);
     }
@@ -893,7 +895,7 @@ void TKalmoraScheduleModuleForm::SendWiredClient()
         return;
     if (appt->WiredClientID <= 0) {
         appt->WiredClientID = wcid;
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("UpdateRecord"),
                  {QStringLiteral("TBL_CONTACT"), QStringLiteral("WC_ID=%1").arg(wcid),
                   QStringLiteral("ID=%1").arg(m->FClientID)});
     }

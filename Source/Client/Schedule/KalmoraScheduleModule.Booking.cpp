@@ -28,6 +28,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,10 +40,10 @@
 
 namespace KalmoraScheduleModuleBookingLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-constexpr int BookRight = 21010;
-constexpr int BlockRight = 21013;
-constexpr int WaitingListRight = 21700;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
 
 void Warn(const QString &ATitle, const QString &AInstruction, const QString &AReason)
 {
@@ -691,7 +693,7 @@ bool TKalmoraScheduleModuleForm::ReadIncidentDefaults(TKalmoraAppointment &A)
     A.TreatmentLocationID = FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID");
     A.AtHome = FieldValue::Yes(ds.get(), "AT_HOME");
     if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.FeeID > 0) {
-        std::unique_ptr<TDataSet> fee(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+        std::unique_ptr<TDataSet> fee(OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("FEE_DETAIL"),
                                                 {QStringLiteral("FeeID")}, {A.FeeID}));
         const int least = fee && !fee->IsEmpty() ? FieldValue::Integer(fee.get(), "DURATION") : 0;
         if (least > 0)
@@ -837,7 +839,7 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
     const int entry = ChooseWaitingListEntry(*rs, ClientID, StartTime, EndTime, ExactMatch, entryStart);
     if (entry <= 0)
         return false;
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("WAITLISTING_DETAIL"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("WAITLISTING_DETAIL"),
                                            {QStringLiteral("WaitingListID")}, {entry}));
     if (!ds || ds->IsEmpty())
         return false;
@@ -858,7 +860,7 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
     if (!InWorkingHours(rs, StartTime, QStringLiteral("New Appointment")))
         return false;
     if (incident < 1) {
-        std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+        std::unique_ptr<TDataSet> active(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                    QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                    {QStringLiteral("ClientID")}, {BookedClientID}));
         if (!active)

@@ -30,6 +30,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -47,14 +49,14 @@
 
 namespace KalmoraScheduleModuleEditingLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 constexpr int Access = 0x8000;
-constexpr int BookRight = 21010;
-constexpr int NoteRight = 21011;
-constexpr int BlockRight = 21013;
-constexpr int StatusRight = 22500;
-constexpr int WaitingListRight = 21700;
-constexpr int AmountsRight = 21800;
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int NoteRight = KalmoraActionRights::AppointmentNotes;
+constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
+constexpr int AmountsRight = KalmoraActionRights::SeeAmounts;
 
 int EditRight(const TKalmoraAppointment &A)
 {

@@ -15,6 +15,8 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -24,8 +26,8 @@
 
 namespace KalmoraScheduleGridLocal {
 
-const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
-constexpr int ScheduleModuleID = 10030;
+const QString ScheduleService = QLatin1String(KalmoraServiceNames::Schedule);
+constexpr int ScheduleModuleID = KalmoraScreens::Schedule;
 // Narrowest resource column that still shows a start time and a short name.
 constexpr int ReadableColumnWidth = 96;
 

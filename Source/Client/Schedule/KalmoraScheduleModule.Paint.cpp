@@ -21,6 +21,8 @@
 #include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <cmath>
 #include <utility>
@@ -954,7 +956,7 @@ void TKalmoraScheduleModuleForm::PreparePopupMenu()
     }
     bool scheme = oneLocation && appt && appt->ID > 0;
     if (scheme)
-        scheme = Granted(appt->IsBlock() ? 21013 : 21010, 0x8000, LocationValue());
+        scheme = Granted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : KalmoraActionRights::BookAppointments, 0x8000, LocationValue());
     menuApplyColorScheme->setEnabled(scheme);
 }
 
@@ -963,7 +965,7 @@ void TKalmoraScheduleModuleForm::PrepareColorSchemeMenu()
     menuApplyColorScheme->clear();
     QAction *reset = menuApplyColorScheme->addAction(QStringLiteral("Change to default color"));
     reset->setData(-1);
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("APPOINTMENT_COLOR"),
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("APPOINTMENT_COLOR"),
                                            QStringList(), QVariantList()));
     if (!ds || ds->IsEmpty())
         return;

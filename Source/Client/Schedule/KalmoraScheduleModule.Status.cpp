@@ -30,6 +30,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -38,15 +40,15 @@
 
 namespace KalmoraScheduleModuleStatusLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int StatusRight = 22500;
-constexpr int BookRight = 21010;
-constexpr int NoteRight = 21011;
-constexpr int DeleteRight = 21012;
-constexpr int DeleteBlockRight = 21014;
-constexpr int WaitingListRight = 21700;
-constexpr int ApplyOverpaymentsModule = 20050;
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int StatusRight = KalmoraActionRights::ChangeAppointmentStatus;
+constexpr int BookRight = KalmoraActionRights::BookAppointments;
+constexpr int NoteRight = KalmoraActionRights::AppointmentNotes;
+constexpr int DeleteRight = KalmoraActionRights::DeleteAppointments;
+constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
+constexpr int ApplyOverpaymentsModule = KalmoraActionRights::ApplyOverpayments;
 constexpr int Access = 0x8000;
 
 // A flag of the status answers: Y, T, TRUE or 1.
@@ -353,7 +355,7 @@ void TKalmoraScheduleModuleForm::CreateClipboardActions()
     };
     const auto onCell = [this] {
         const TKalmoraAppointment *appt = CellAppointment();
-        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? 21013 : BookRight);
+        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : BookRight);
     };
     TCustomAction *a =
         EditingAction(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));
@@ -853,7 +855,7 @@ void TKalmoraScheduleModuleForm::DeleteSchedulingNote()
     if (!current || current->SchedulingNoteID < 1)
         return;
     const int id = current->SchedulingNoteID;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
              {QStringLiteral("TBL_SCHEDUELINGNOTE"), id});
     for (int c = 0; c < grdSchedules->Columns()->Count(); ++c)
         if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->SchedulingNoteID == id) {

@@ -20,6 +20,8 @@
 #include "Messages.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -36,10 +38,10 @@
 
 namespace KalmoraScheduleModuleLocal {
 
-const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
-const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
+const QString ScheduleService = QLatin1String(KalmoraServiceNames::Schedule);
+const QString LookupService = QLatin1String(KalmoraServiceNames::Lookup);
 const QString ScheduleTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
-constexpr int ScheduleModuleID = 10030;
+constexpr int ScheduleModuleID = KalmoraScreens::Schedule;
 constexpr int RepaintInterval = 300000; // the current-time line moves every 5 minutes
 
 const TKalmoraModuleRegistrar<TKalmoraScheduleModule> Registrar;
@@ -1138,7 +1140,7 @@ void TKalmoraScheduleModuleForm::EventOccurred(int AEventID, int AEventResult)
     if (AEventResult != 1)
         return;
     switch (AEventID) {
-    case 20150: case 20190: case 21070: case 40050: case 40150:
+    case KalmoraActionRights::EmailAppointmentNotification: case KalmoraActionRights::PhoneCallAppointmentNotification: case KalmoraActionRights::FindAppointments: case KalmoraScreens::CustomizeScheduleSettings: case KalmoraScreens::CustomizeEmailNotificationSettings:
         FDataChanged = true;
         if (Module())
             Module()->Resume();

@@ -9,6 +9,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Currency.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -134,7 +135,7 @@ class TKalmoraScheduleModule : public TKalmoraEmbeddedModule
 public:
     explicit TKalmoraScheduleModule(QObject *AOwner = nullptr);
     static QString ModuleName() { return QStringLiteral("M_A_3"); }
-    static int ID() { return 10030; }
+    static int ID() { return KalmoraScreens::Schedule; }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Schedule"); }
     static int LargeImageIndex() { return 18; }

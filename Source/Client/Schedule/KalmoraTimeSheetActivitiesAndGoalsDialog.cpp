@@ -13,6 +13,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +34,7 @@
 
 namespace KalmoraTimeSheetActivitiesAndGoalsDialogLocal {
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
 // Adding and editing, and deleting, stock paragraphs and categories.
 constexpr int ParagraphEditRight = KalmoraActionRights::EditParagraphs;
 constexpr int ParagraphDeleteRight = KalmoraActionRights::DeleteParagraphs;
@@ -215,7 +216,7 @@ void TKalmoraTimeSheetActivitiesGoalsDialogForm::InsertParagraph()
     if (FReadOnly || FParagraphs->CurrentTag() != TKalmoraParagraphTree::ParagraphTag)
         return;
     if (FClientID > 0) {
-        const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"),
+        const QString text = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Documentation),
                                                QStringLiteral("GetFormattedParagraph"), {FParagraphs->CurrentID(), FClientID}));
         edtComments->textCursor().insertText(text);
     }

@@ -11,6 +11,7 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ bool TKalmoraTimeSheetInsertOptionDialog::Execute(int ATimesheetHeaderID, const 
                                                   const QStringList &AIncidents, int &AStartTime, int &ADuration,
                                                   int &AIncidentID, int &AFeeID)
 {
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_HEADER"),
+    std::unique_ptr<TDataSet> header(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_HEADER"),
                                                {QStringLiteral("TimeSheetHeaderID")}, {ATimesheetHeaderID}));
     if (!header || header->IsEmpty())
         return false;

@@ -16,6 +16,7 @@
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFontMetrics>
 #include <QKeySequence>
@@ -207,7 +208,7 @@ void TKalmoraTimesheetModuleForm::FeeChanged(int ARow, const QString &AFeeID)
     using namespace KalmoraTimeSheetModuleGridLocal;
     TFeeRules rules;
     if (!AFeeID.isEmpty() && AFeeID != QLatin1String("0") && AFeeID != QLatin1String("-1")) {
-        std::unique_ptr<TDataSet> fee(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+        std::unique_ptr<TDataSet> fee(OpenQuery(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("FEE_DETAIL"),
                                                 {QStringLiteral("FeeID")}, {AFeeID.toInt()}));
         if (!fee || fee->IsEmpty())
             return;
@@ -248,7 +249,7 @@ void TKalmoraTimesheetModuleForm::IncidentEditAccept(int ARow, const QString &AI
     const int activities = Cell("TIMESHEETACTIVITY_HEADERID", ARow).toInt();
     if (AIncidentID.isEmpty() || activities <= 0 || !KalmoraCustomResources)
         return;
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_ACTIVITY_HEADER"),
+    std::unique_ptr<TDataSet> header(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_ACTIVITY_HEADER"),
                                                {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("Token")},
                                                {activities, KalmoraCustomResources->Token()}));
     const int kept = header && !header->IsEmpty() ? header->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() : 0;
@@ -261,7 +262,7 @@ void TKalmoraTimesheetModuleForm::IncidentEditAccept(int ARow, const QString &AI
                            "Activities and Goals for this client on another service for today, they will also be "
                            "removed!\nShould the Activities and Goals be deleted?"),
             QString()))
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_TIMESHEET_ACTIVITYHEADER"), activities});
 }
 
@@ -275,7 +276,7 @@ void TKalmoraTimesheetModuleForm::IncidentChanged(int ARow, const QString &AInci
             const QString activities =
                 AIncidentID.isEmpty()
                     ? QString()
-                    : VarToStr(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TimeSheetHasActivityGoals"),
+                    : VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TimeSheetHasActivityGoals"),
                                         {QVariant(edtScheduleDate->AsDate().startOfDay()), AIncidentID.toInt(),
                                          ProviderID()}));
             WriteCell("TIMESHEETACTIVITY_HEADERID", ARow, activities);
@@ -438,7 +439,7 @@ void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
     // The dialogs read the day as saved: a refused save opens none.
     if (!SendChanges())
         return;
-    std::unique_ptr<TDataSet> details(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDetails"),
+    std::unique_ptr<TDataSet> details(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("IncidentDetails"),
                                                 {QStringLiteral("IncidentID")}, {incident}));
     const QString group =
         details && !details->IsEmpty() ? details->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
@@ -446,7 +447,7 @@ void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
     QString members;
     if (attendance(incident, FStatus == QLatin1String("P") ? -1 : ProviderID(), group, day, grdTimeSheet->ReadOnly,
                    members))
-        CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateGroupAttendance"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("UpdateGroupAttendance"),
                  {incident, QVariant(day.startOfDay()), members});
 }
 
@@ -463,7 +464,7 @@ void TKalmoraTimesheetModuleForm::actTimeSheetActivitiesGoalsExecute()
         if (!SendChanges())
             return;
         std::unique_ptr<TDataSet> record(OpenQuery(
-            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
+            QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("CreateTimeSheetActivities"),
             QVariantList{QVariant(edtScheduleDate->AsDate().startOfDay()), incident, ProviderID(),
              BoolToYN(!grdTimeSheet->ReadOnly)}));
         const int id = record && !record->IsEmpty() ? record->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"))->AsInteger() : 0;
@@ -490,7 +491,7 @@ void TKalmoraTimesheetModuleForm::actClientIncidentInfoExecute()
     const int row = grdTimeSheet->CurrentRow();
     if (row < 0 || Cell("INCIDENT_ID", row).toInt() <= 0 || !SendChanges())
         return;
-    std::unique_ptr<TDataSet> d(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_DETAIL"),
+    std::unique_ptr<TDataSet> d(OpenQuery(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_DETAIL"),
                                           {QStringLiteral("TimeSheetID")}, {Cell("ID", row).toInt()}));
     if (!d || d->IsEmpty())
         return;

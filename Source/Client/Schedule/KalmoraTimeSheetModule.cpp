@@ -19,6 +19,8 @@
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -36,17 +38,17 @@ namespace KalmoraTimeSheetModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraTimesheetModule> Registrar;
 
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QLatin1String(KalmoraServiceNames::Schedule);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DataSetName = QStringLiteral("Schedule.Timesheet");
 const QString Title = QStringLiteral("Timesheet");
 const QString FinalizedOrPosted = QStringLiteral("The timesheet was either finalized or posted.");
-constexpr int ModuleID = 21160;
-constexpr int FinalizeRight = 21180;
-constexpr int ChangeFinalizedRight = 21170;
+constexpr int ModuleID = KalmoraScreens::Timesheets;
+constexpr int FinalizeRight = KalmoraActionRights::FinalizeTimesheets;
+constexpr int ChangeFinalizedRight = KalmoraActionRights::ChangeFinalizedTimesheets;
 constexpr int UnlockRight = KalmoraActionRights::UnlockTimesheets;
-constexpr int AllFeesRight = 21800;
-constexpr int ContactLogsRight = 10018;
+constexpr int AllFeesRight = KalmoraActionRights::SeeAmounts;
+constexpr int ContactLogsRight = KalmoraScreens::ContactLogs;
 
 // The status list until the server's arrives.
 const char *const BuiltInStates[] = {"OCCURRED=O",  "COVERAGE=C",     "CLIENT CANC=X", "THER CANC=Z",
@@ -353,7 +355,7 @@ void TKalmoraTimesheetModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
     const int provider = ProviderID();
-    std::unique_ptr<TDataSet> contact(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+    std::unique_ptr<TDataSet> contact(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                 {QStringLiteral("ContactID")}, {provider}));
     if (contact && !contact->IsEmpty())
         FProviderName = contact->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
@@ -816,7 +818,7 @@ void TKalmoraTimesheetModuleForm::actRefreshExecute()
         // The lock of the timesheet that goes goes with it.
         if (LockedBy().isEmpty())
             UnlockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DeleteRecord"),
                  {QStringLiteral("TBL_TIMESHEET_HEADER"), FTimeSheetHeaderID});
     }
     LoadTimeSheet(ProviderID(), Context("StartTime"), Context("StopTime"), ScheduleDate());
@@ -892,7 +894,7 @@ void TKalmoraTimesheetModuleForm::actDeleteExecute()
     ClearChanges();
     if (LockedBy().isEmpty())
         UnlockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("DeleteRecord"),
              {QStringLiteral("TBL_TIMESHEET_HEADER"), FTimeSheetHeaderID});
     FTimeSheetHeaderID = 0;
     if (Module())

@@ -8,6 +8,7 @@
 #include "Colors.h"
 #include "Finally.h"
 #include "Shell/KalmoraDetailModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -233,7 +234,7 @@ class TKalmoraTimesheetModule : public TKalmoraDetailModule
     Q_PROPERTY(int ContextID MEMBER FContextID)
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 21160; }
+    static int ID() { return KalmoraScreens::Timesheets; }
     static QString ModuleName() { return QStringLiteral("M_X_7"); }
     static int LargeImageIndex() { return 30; }
     static QString DisplayFormat() { return QStringLiteral("%s (Time sheet)"); }

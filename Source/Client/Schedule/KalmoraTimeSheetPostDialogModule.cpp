@@ -19,6 +19,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "KalmoraClasses.Charges.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -33,8 +35,8 @@
 namespace KalmoraTimeSheetPostDialogModuleLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraTimeSheetPostModule> Registrar;
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int ProcessID = 21190;
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+constexpr int ProcessID = KalmoraActionRights::PostTimesheet;
 
 void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {
@@ -114,7 +116,7 @@ void TKalmoraTimeSheetPostDialogModuleForm::ViewInitialize()
     TKalmoraUser *user = LoginUser();
     const int userID = user ? user->ID() : 0;
     QStringList providers =
-        VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {userID}));
+        VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Providers"), {userID}));
     // Only a user who sees every provider and may post others' services
     // posts for all of them.
     const bool all = user && user->ViewType() == QLatin1String("A")
@@ -186,7 +188,7 @@ void TKalmoraTimeSheetPostDialogModuleForm::btnPostClick()
     lblProgress->setText(QStringLiteral("Please wait while retrieving the data..."));
     lblProgress->setVisible(true);
     std::unique_ptr<TDataSet> rows(OpenQuery(
-        QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIMESHEET_CHARGE"),
+        QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("TIMESHEET_CHARGE"),
         {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
         {cbxProviders->AsInteger(), edtDate->AsDate(), QStringLiteral("Y")}));
     lblProgress->setVisible(false);
@@ -250,7 +252,7 @@ bool TKalmoraTimeSheetPostDialogModuleForm::CommitBatch()
     if (FBatchID < 1)
         return true;
     KalmoraCommitChargeBatch(*this, FBatchID, QStringLiteral("N"));
-    return VarToInt(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PostTimeSheet"), {FBatchID})) >= 1;
+    return VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("PostTimeSheet"), {FBatchID})) >= 1;
 }
 
 TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogModuleForm::PostRow(TDataSet *ARow)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 
@@ -57,7 +58,7 @@ class TKalmoraTimeSheetPostModule : public TKalmoraDialogModule
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_R"); }
-    static int ID() { return 21190; }
+    static int ID() { return KalmoraActionRights::PostTimesheet; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Post Timesheet..."); }
     static bool MenuSeparator() { return true; }

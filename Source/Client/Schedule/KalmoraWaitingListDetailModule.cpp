@@ -23,6 +23,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -35,8 +36,8 @@
 
 namespace KalmoraWaitingListDetailModuleLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString DetailSet = QStringLiteral("WaitingList.Detail");
 const QString ScheduleSet = QStringLiteral("WaitingList.Schedule");
 constexpr int EntryModule = KalmoraRightModules::WaitingListEntry;
@@ -332,7 +333,7 @@ bool TKalmoraWaitingListDetailModuleForm::EntryPending() const
 
 int TKalmoraWaitingListDetailModuleForm::ReadInterval(int ALocationID, bool &AFound)
 {
-    std::unique_ptr<TDataSet> office(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"),
+    std::unique_ptr<TDataSet> office(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LOCATION_DETAIL"),
                                                {QStringLiteral("LocationID")}, {ALocationID}));
     AFound = office != nullptr;
     if (!office || office->IsEmpty())
@@ -479,7 +480,7 @@ bool TKalmoraWaitingListDetailModuleForm::NewSchedule()
     TDataSet *rows = dsScheduleDays->DataSet();
     if (!rows)
         return false;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                      {QStringLiteral("SEQ_WAITINGLIST_SCHEDULE"), 1}));
     if (id <= 0)
         throw Exception(QStringLiteral("The server gave no new ID for the schedule day."));
@@ -648,7 +649,7 @@ void TKalmoraWaitingListDetailModuleForm::ApplyDataSet(const QString &ADataSetNa
     if (!Module())
         return;
     if (ADataSetName == DetailSet && WaitingListID() <= 0) {
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                          {QStringLiteral("SEQ_WAITINGLIST"), 1}));
         if (id <= 0)
             throw Exception(QStringLiteral("The server gave no new ID for the waiting list."));

@@ -9,6 +9,7 @@
 
 #include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -130,7 +131,7 @@ class TKalmoraWaitingListDetailModule : public TKalmoraDetailModule
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static QString ModuleName() { return QStringLiteral("M_X_3"); }
-    static int ID() { return 10091; }
+    static int ID() { return KalmoraScreens::WaitingListEntry; }
     static QString Caption() { return QStringLiteral("Waiting List Detail"); }
     static int LargeImageIndex() { return 28; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraWaitingListDetailModuleForm>(); }

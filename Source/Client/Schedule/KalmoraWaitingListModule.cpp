@@ -15,6 +15,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -300,7 +301,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
         for (const QString &line :
-             VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
+             VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
             const int eq = line.lastIndexOf(QLatin1Char('='));
             if (eq > 0)
                 cbxLocations->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
@@ -317,7 +318,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             module->SetContexts(QStringLiteral("LocationID"), location);
         }
     }
-    colWaitingListType->Items = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WaitingListTypes"), {}));
+    colWaitingListType->Items = VarToLines(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("WaitingListTypes"), {}));
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("WAITING_LIST"),
                                {QStringLiteral("ActiveList"), QStringLiteral("LocationID"), QStringLiteral("UserID")},

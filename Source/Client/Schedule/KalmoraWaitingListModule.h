@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <memory>
@@ -125,7 +126,7 @@ class TKalmoraWaitingListModule : public TKalmoraListModule
 public:
     explicit TKalmoraWaitingListModule(QObject *AOwner = nullptr);
     static QString ModuleName() { return QStringLiteral("M_A_4"); }
-    static int ID() { return 10090; }
+    static int ID() { return KalmoraScreens::WaitingList; }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Waiting List"); }
     static int LargeImageIndex() { return 28; }

@@ -6,6 +6,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -136,7 +137,7 @@ void TKalmoraChangePasswordDialogForm::btnOKClick()
 
 bool TKalmoraChangePasswordDialogForm::ReadPasswordRules(TKalmoraPasswordRules &ARules)
 {
-    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), {}, {}));
+    std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), {}, {}));
     if (!ds)
         return false;
     if (TField *f = ds->FindField(QStringLiteral("PW_MIN_LENGTH")))

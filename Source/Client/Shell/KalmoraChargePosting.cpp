@@ -6,13 +6,14 @@
 #include "KalmoraNewTransaction.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
                        const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted)
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     const int transaction = VarToInt(AForm.CallFunc(operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
     if (transaction <= 0) {
         KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
@@ -33,7 +34,7 @@ void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QStri
 {
     if (ABatch < 1)
         return;
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     try {
         AForm.CallFunc(operation, QStringLiteral("CommitTransactions"), {ABatch, AFlag, AForce});
     } catch (...) {
@@ -46,7 +47,7 @@ TKalmoraChargeBatch::TKalmoraChargeBatch(TKalmoraModuleForm &AForm, int AOpenBat
     : FForm(AForm), FID(AOpenBatch)
 {
     if (FID < 1) {
-        FID = VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+        FID = VarToInt(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                       {QStringLiteral("SEQ_BATCH"), 1}));
         FNew = true;
     }
@@ -60,7 +61,7 @@ void TKalmoraChargeBatch::Posted(int ATransactionID)
 
 void TKalmoraChargeBatch::TakeBack()
 {
-    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const QString operation = QLatin1String(KalmoraServiceNames::Operation);
     if (FID < 1)
         return;
     if (FNew)
@@ -75,7 +76,7 @@ void TKalmoraChargeBatch::Commit(const QString &AFlag, int AForce)
     if (FID < 1)
         return;
     try {
-        FForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {FID, AFlag, AForce});
+        FForm.CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CommitTransactions"), {FID, AFlag, AForce});
     } catch (...) {
         TakeBack();
         throw;
@@ -86,7 +87,7 @@ void TKalmoraChargeBatch::Commit(const QString &AFlag, int AForce)
 bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics)
 {
     std::unique_ptr<TDataSet> stats(AForm.OpenQuery(
-        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TRANSACTION_STATISTICS"),
+        QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("TRANSACTION_STATISTICS"),
         {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")},
         {AIncidentID, 0, QStringLiteral("N")}));
     if (!stats)

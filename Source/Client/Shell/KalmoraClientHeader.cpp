@@ -5,13 +5,14 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QWidget>
 #include <memory>
 
 bool TKalmoraClientHeader::Read(TKalmoraModuleForm &AForm, int AClientID)
 {
-    std::unique_ptr<TDataSet> client(AForm.OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+    std::unique_ptr<TDataSet> client(AForm.OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                      QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                      {QStringLiteral("ClientID")}, {AClientID}));
     if (!client)
@@ -50,7 +51,7 @@ bool TKalmoraClientAccountStart::Open(TKalmoraModuleForm &AForm, QString &AName,
     }
     if (LocationID > 0)
         return true;
-    std::unique_ptr<TDataSet> details(AForm.OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDetails"),
+    std::unique_ptr<TDataSet> details(AForm.OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("IncidentDetails"),
                                                       {QStringLiteral("IncidentID")}, {IncidentID}));
     if (!details)
         return false;

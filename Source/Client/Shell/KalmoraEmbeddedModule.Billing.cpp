@@ -22,6 +22,8 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDate>
@@ -36,9 +38,9 @@ TKalmoraBillingDialogs &KalmoraBillingDialogs()
 
 namespace KalmoraEmbeddedModuleBillingLocal {
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
-constexpr int OverpaymentRight = 20050;
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
+constexpr int OverpaymentRight = KalmoraActionRights::ApplyOverpayments;
 
 const QString NothingToInvoice =
     QStringLiteral("Possible Reason(s):\r\n\r\n1) No incident(s) for selected client(s), or\r\n2) No service(s) for "
@@ -295,7 +297,7 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentPayment(int ClientID, bool Defau
         result = true;
     }
     if (payment.ProduceInvoiceReceipt && payment.PartyID == ClientID) {
-        std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+        std::unique_ptr<TDataSet> incident(OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_CLIENT"),
                                                      {QStringLiteral("IncidentID")}, {IncidentID}));
         // No incident read back: no office or division to invoice under.
         if (!incident || incident->IsEmpty())
@@ -373,7 +375,7 @@ bool TKalmoraEmbeddedModuleForm::ProducePayorInvoice(int PayorID, int InvoiceSty
         batch = VarToInt(CallFunc(Operation, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
         invoices = VarToStr(CallFunc(Invoice, QStringLiteral("ProcessPayorInvoice"),
                                      {batch, PayorID, -1, division, provider, QString(), dateOption, start, end,
-                                      invoiceDate, InvoiceStyleID, billing, service, 20021, note, feeType}));
+                                      invoiceDate, InvoiceStyleID, billing, service, KalmoraActionRights::PayorInvoicing, note, feeType}));
     }
     if (billing < 1)
         billing = service;
@@ -416,7 +418,7 @@ void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientI
                                                        const QString &InvoiceNote, int FeeTypeID,
                                                        const std::function<void()> &AAfter)
 {
-    constexpr int InvoicingScreen = 20020;
+    constexpr int InvoicingScreen = KalmoraActionRights::ClientInvoicing;
     QStringList lines;
     int batch = -1;
     if (KalmoraCustomResources)
@@ -431,7 +433,7 @@ void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientI
             if (AAfter)
                 AAfter();
         }};
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         const auto day = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         for (int client : ClientIDs) {
@@ -439,7 +441,7 @@ void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientI
                 KalmoraCustomResources->WaitForNext();
             if (client <= 0)
                 continue;
-            lines << VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+            lines << VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
                                        {batch, client, DivisionID, ProviderID, DateOption, day(StartDate), day(EndDate),
                                         day(InvoiceDate), LocationID, InvoicingScreen, InvoiceNote, FeeTypeID}))
                          .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -465,7 +467,7 @@ void TKalmoraEmbeddedModuleForm::PrintInvoices(int BatchID, int LocationID, cons
         if (ok && style >= 0)
             continue;
         line = name + QLatin1Char('=')
-               + VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"), {name}));
+               + VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoiceStyle"), {name}));
     }
     Launch(QStringLiteral("Invoice"),
            {QStringLiteral("Invoices"), QStringLiteral("BatchID"), QStringLiteral("LocationID"),
@@ -553,7 +555,7 @@ void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int P
     if (ClientID <= 0)
         return;
     std::unique_ptr<TDataSet> incident(
-        IncidentID > 0 ? OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+        IncidentID > 0 ? OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("INCIDENT_DETAIL"),
                                    {QStringLiteral("IncidentID")}, {IncidentID})
                        : OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
                                    {ClientID}));
@@ -569,7 +571,7 @@ void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int P
     }
     SuspendMainWindow();
     TFinally resume{[this] { ResumeMainWindow(); }};
-    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+    std::unique_ptr<TDataSet> config(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PHYSIOTEC_CONFIG"),
                                                {QStringLiteral("LocationID")}, {location}));
     if (!config || config->IsEmpty())
         return;
@@ -596,7 +598,7 @@ void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int P
 
 int TKalmoraEmbeddedModuleForm::PhysiotecID(int AContactID)
 {
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
+    const int id = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PhysiotecID"), {AContactID}));
     return id > 0 ? id : AContactID;
 }
 

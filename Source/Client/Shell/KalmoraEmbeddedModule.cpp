@@ -8,6 +8,8 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,7 +23,7 @@
 
 namespace {
 // The client record's module ID; viewing a record is logged against it.
-constexpr int ClientRecordModuleID = 10011;
+constexpr int ClientRecordModuleID = KalmoraScreens::ClientRecord;
 
 QIcon ActionIcon(const QList<QImage> *AImages, int AIndex)
 {
@@ -311,7 +313,7 @@ void TKalmoraEmbeddedModuleForm::LaunchGranted(int AModuleID, const QStringList 
 void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
 {
     if (LocationID <= 0) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+        std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
                                                {ClientID}));
         if (!ds)
@@ -321,7 +323,7 @@ void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
     }
     if (ClientID > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog() &&
         Granted(ClientRecordModuleID, KALMORA_PERMISSION_ACCESS, LocationID))
-        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("LogContact"),
                  {ClientID, QDateTime::currentDateTime(), 0, 0});
     Launch(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {ClientID, LocationID});
 }
@@ -441,43 +443,43 @@ void TKalmoraEmbeddedModuleForm::DischargeIncident(int ClientID, int IncidentID)
 
 void TKalmoraEmbeddedModuleForm::OpenOtherContact(int ContactID)
 {
-    LaunchGranted(10051, {QStringLiteral("ContactID")}, {ContactID});
+    LaunchGranted(KalmoraScreens::OtherContactRecord, {QStringLiteral("ContactID")}, {ContactID});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenPayor(int PayorID)
 {
-    LaunchGranted(10021, {QStringLiteral("PayorID")}, {PayorID});
+    LaunchGranted(KalmoraScreens::PayorRecord, {QStringLiteral("PayorID")}, {PayorID});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenPayorInvoices(int PayorID, const QString &ClientName)
 {
-    LaunchGranted(10022, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
+    LaunchGranted(KalmoraScreens::PayorInvoices, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenPayorPayments(int PayorID, const QString &ClientName)
 {
-    LaunchGranted(10026, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
+    LaunchGranted(KalmoraScreens::PayorPayments, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenPayorServices(int PayorID, const QString &ClientName)
 {
-    LaunchGranted(10023, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
+    LaunchGranted(KalmoraScreens::PayorServices, {QStringLiteral("PayorID"), QStringLiteral("ClientName")}, {PayorID, ClientName});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenProvider(int ProviderID)
 {
-    LaunchGranted(11151, {QStringLiteral("ProviderID")}, {ProviderID});
+    LaunchGranted(KalmoraScreens::ProviderDetail, {QStringLiteral("ProviderID")}, {ProviderID});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenDoctor(int DoctorID)
 {
-    LaunchGranted(10041, {QStringLiteral("DoctorID")}, {DoctorID});
+    LaunchGranted(KalmoraScreens::DoctorRecord, {QStringLiteral("DoctorID")}, {DoctorID});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenWordDocument(const QString &Title, const QString &itdFile, int ClientID,
                                                   int IncidentID)
 {
-    LaunchGranted(50020,
+    LaunchGranted(KalmoraScreens::WordIntegration,
                   {QStringLiteral("Title"), QStringLiteral("itdFile"), QStringLiteral("ClientID"),
                    QStringLiteral("IncidentID")},
                   {Title, itdFile, ClientID, IncidentID});
@@ -499,7 +501,7 @@ void TKalmoraEmbeddedModuleForm::PrintListing(const QString &AModuleName)
 bool TKalmoraEmbeddedModuleForm::CheckOwnership(int ClientID, int AOther)
 {
     return AnswerIsTrue(
-        CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CheckOwnerShip"), {ClientID, AOther}));
+        CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CheckOwnerShip"), {ClientID, AOther}));
 }
 
 void TKalmoraEmbeddedModuleForm::InitColumns(const QString &AServiceName, const QString &AFunc, TKColumns *Columns)

@@ -12,6 +12,7 @@
 #include "Modules/OrbelCustomModule.h"
 #include "SOAClasses.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -493,7 +494,7 @@ QString TKalmoraInstantReminderScheduler::ReminderText()
     TSOAThreadStringList *cache = caches->Reminders();
     QString text = cache->Count() > 0 ? cache->Strings(0) : QString();
     if (text.isEmpty()) {
-        text = VarToStr(KalmoraCustomResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+        text = VarToStr(KalmoraCustomResources->CallFunc(QLatin1String(KalmoraServiceNames::Lookup),
                                                          QStringLiteral("InstantReminders"), {}));
         // An empty answer is kept as an empty list, so the server is not
         // asked again every second.
@@ -632,7 +633,7 @@ void TKalmoraInstantReminderScheduler::ShowDueReminders()
             // After a sign-out while the window was open there is no session
             // to send to; the reminders stay due on the server.
             if (!result.isEmpty() && SignedInUserID()) {
-                KalmoraCustomResources->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("UpdateReminder"),
+                KalmoraCustomResources->CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("UpdateReminder"),
                                                  {result});
                 DropCache();
             }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,7 +26,7 @@ class QTimer;
 class TKModuleManager;
 
 // The module ID of the reminder list, refreshed after the user answered.
-constexpr int KalmoraReminderListModuleID = 10060;
+constexpr int KalmoraReminderListModuleID = KalmoraScreens::Reminders;
 
 // What the user chose for a reminder: 0 done, -15 later, above 0 the minutes
 // of "remind me again in".

@@ -4,6 +4,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDate>
 #include <algorithm>
@@ -37,10 +38,10 @@ bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int
         // The dialog answers 0 for a date range, 1 for a number range.
         for (const int id : AContactIDs) {
             if (mode == 0)
-                lines << VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
+                lines << VarToLines(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoicesByDate"),
                                                    {id, start, end, division, location, -1}));
             else if (mode == 1)
-                lines << VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
+                lines << VarToLines(AForm.CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoicesByNumber"),
                                                    {id, from, to, division, location, -1}));
         }
     }

@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -216,7 +217,7 @@ bool TKalmoraLoginDialogForm::Execute(const QString &AUserName, const QString &A
     StatusBar->setText(AMsg);
 
     TStringList lines;
-    lines.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Locations"), {})));
+    lines.SetText(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Security), QStringLiteral("Locations"), {})));
     TStringList items;
     for (int i = 0; i < lines.Count(); ++i)
         if (!lines[i].trimmed().isEmpty())

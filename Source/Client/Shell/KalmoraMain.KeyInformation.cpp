@@ -15,6 +15,8 @@
 #include "Shell/KalmoraNoteDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TitleBar/OrbelTitleBar.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -55,12 +57,12 @@ struct TKeyHeading
     int ModuleID;
 };
 
-constexpr TKeyHeading KeyHeadings[] = {{"DR", "Key Doctor Information", 10041},
-                                       {"LO", "Key Location Information", 11141},
-                                       {"PA", "Key Payor Information", 10021},
-                                       {"PT", "Key Patient Information", 10011},
-                                       {"PR", "Key Provider Information", 11151},
-                                       {"XX", "Key Contact Information", 10051}};
+constexpr TKeyHeading KeyHeadings[] = {{"DR", "Key Doctor Information", KalmoraScreens::DoctorRecord},
+                                       {"LO", "Key Location Information", KalmoraScreens::OfficeDetail},
+                                       {"PA", "Key Payor Information", KalmoraScreens::PayorRecord},
+                                       {"PT", "Key Patient Information", KalmoraScreens::ClientRecord},
+                                       {"PR", "Key Provider Information", KalmoraScreens::ProviderDetail},
+                                       {"XX", "Key Contact Information", KalmoraScreens::OtherContactRecord}};
 
 // The note column draws the server's mini-markup (bold and red notes).
 class TNoteMarkupDelegate : public QStyledItemDelegate
@@ -269,7 +271,7 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
         return QVariant();
     TKalmoraUser *user = KalmoraCustomResources->User();
     std::unique_ptr<TDataSet> ds(KalmoraCustomResources->OpenQuery(
-        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CONTACTKEYINFORMATION"),
+        QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CONTACTKEYINFORMATION"),
         {QStringLiteral("ContactID"), QStringLiteral("IncidentID"), QStringLiteral("UserID")},
         {contactID, incidentID, user ? user->ID() : -1}));
     if (!ds || ds->IsEmpty())
@@ -319,7 +321,7 @@ void TKalmoraMainForm::ShowKeyPictures(TDataSet *ADS, bool AClient)
     imgFoto->setVisible(!FieldValue::Text(ADS, "FOTO_ID").isEmpty());
     imgWiredClient->setVisible(FieldValue::Integer(ADS, "WC_ID") > 0);
     imgClientPortal->setVisible(FieldValue::Text(ADS, "CLIENT_PORTAL") == QLatin1String("Y"));
-    pnlPhotos->setVisible(AClient && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+    pnlPhotos->setVisible(AClient && UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
 }
 
 // The rows a kind of contact shows, and their values.
@@ -402,15 +404,15 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
     if (!grdNotes->itemDelegateForColumn(1))
         grdNotes->setItemDelegateForColumn(1, new TNoteMarkupDelegate(grdNotes));
     grdNotes->setRowCount(0);
-    const bool allowed = FNotes.ContactID > 0 && UserGranted(10080, KALMORA_PERMISSION_ACCESS);
+    const bool allowed = FNotes.ContactID > 0 && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ACCESS);
     if (allowed && KalmoraCustomResources) {
         TKalmoraUser *user = KalmoraCustomResources->User();
         std::unique_ptr<TDataSet> ds(
-            AAllergies ? KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+            AAllergies ? KalmoraCustomResources->OpenQuery(QLatin1String(KalmoraServiceNames::Lookup),
                                                            QStringLiteral("ALLEGIES_NOTE"),
                                                            {QStringLiteral("ClientID")}, {FNotes.ContactID})
                        : KalmoraCustomResources->OpenQuery(
-                             QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("NOTES"),
+                             QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("NOTES"),
                              {QStringLiteral("ContactID"), QStringLiteral("IncidentID"), QStringLiteral("UserID"),
                               QStringLiteral("Bold"), QStringLiteral("Red")},
                              {FNotes.ContactID, FNotes.IncidentID, user ? user->ID() : -1, QStringLiteral("Y"),
@@ -440,7 +442,7 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
     }
     grdNotes->setUpdatesEnabled(true);
     const bool popup = FNotes.ContactID > 0
-        && (UserGranted(10080, KALMORA_PERMISSION_ACCESS) || UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+        && (UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ACCESS) || UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
     grdNotes->disconnect(this);
     if (popup)
         connect(grdNotes, &QWidget::customContextMenuRequested, this,
@@ -475,11 +477,11 @@ void TKalmoraMainForm::UpdateNotesActions()
 {
     const bool base = !FLocked && FActived && FNotes.ContactID > 0;
     const bool hasNote = base && grdNotes->rowCount() > 0 && CurrentNoteID(grdNotes) > 0;
-    actNewNotes->setEnabled(base && UserGranted(10080, KALMORA_PERMISSION_ADD));
-    actEditNotes->setEnabled(hasNote && UserGranted(10080, KALMORA_PERMISSION_EDIT));
-    actDeleteNotes->setEnabled(hasNote && UserGranted(10080, KALMORA_PERMISSION_DELETE));
+    actNewNotes->setEnabled(base && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_ADD));
+    actEditNotes->setEnabled(hasNote && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_EDIT));
+    actDeleteNotes->setEnabled(hasNote && UserGranted(KalmoraScreens::Notes, KALMORA_PERMISSION_DELETE));
     actTreatmentPlan->setEnabled(FActived && FNotes.ContactID > 0 && FNotes.ContactType == QLatin1String("PT")
-                                 && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+                                 && UserGranted(KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS));
 }
 
 static bool ExecuteNoteDialog(const std::function<bool(int, int, int)> &ARunner, QWidget *AParent, int NoteID,
@@ -524,7 +526,7 @@ void TKalmoraMainForm::DeleteNote()
                                                   QStringLiteral("Are you sure you want to delete the note?"),
                                                   QStringLiteral("Confirmation")))
         return;
-    KalmoraCustomResources->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteNote"),
+    KalmoraCustomResources->CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("DeleteNote"),
                                      {CurrentNoteID(grdNotes)});
     ShowNotes({});
 }

@@ -18,6 +18,7 @@
 #include "Messages.h"
 #include "Modules/OrbelFormContainer.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +30,7 @@
 namespace {
 
 const QString InstantRemindersTopic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE");
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 const QString ResetTitle = QStringLiteral("Reset Password");
 
 TKalmoraGlobalResources *Resources()

@@ -10,6 +10,8 @@
 #include "OrderedJson.h"
 #include "Variants.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <cmath>
 #include <memory>
@@ -84,7 +86,7 @@ QString TKalmoraModuleForm::AddAppointment(
         .Add(QStringLiteral("treatmentlocationid"), TreatmentLocationID)
         .Add(QStringLiteral("athome"), AtHome)
         .Add(QStringLiteral("telehealth"), Telehealth);
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"), {o.ToJson()}));
+    return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("AddAppointment"), {o.ToJson()}));
 }
 
 QString TKalmoraModuleForm::AddBlocking(int LocationID, int StartTime, double StartDate, double EndDate, int Duration,
@@ -109,7 +111,7 @@ QString TKalmoraModuleForm::AddBlocking(int LocationID, int StartTime, double St
     o.Add(QStringLiteral("bookoption"), BookOption)
         .Add(QStringLiteral("donotcountasavailabletime"), DoNotCountAsAvailableTime)
         .Add(QStringLiteral("copynotes"), CopyNotes);
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {o.ToJson()}));
+    return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Schedule), QStringLiteral("AddBlocking"), {o.ToJson()}));
 }
 
 Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, int FeeID, int Duration, int Visits,
@@ -122,7 +124,7 @@ Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, i
     ExtensionTypeID = -1;
     Currency result;
     std::unique_ptr<TDataSet> ds(OpenQuery(
-        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_RATE"),
+        QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("INCIDENT_RATE"),
         {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
          QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
          QStringLiteral("PayorID")},
@@ -144,7 +146,7 @@ Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, i
 
 QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, bool ShowDischarged)
 {
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+    return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ClientActiveIncidents"),
                              {ClientID, BoolToYN(ShowDischarged), LocationID,
                               FormatSettings().ShortDateFormat}));
 }
@@ -152,7 +154,7 @@ QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, 
 void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int IncidentID, int TreatmentPlanScheduleID,
                                          int WaitingListID, bool NoAvailableTimes)
 {
-    constexpr int FinderModuleID = 21070;
+    constexpr int FinderModuleID = KalmoraActionRights::FindAppointments;
     if (LocationID <= 0)
         LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     if (!Granted(FinderModuleID, KALMORA_PERMISSION_ACCESS, LocationID))

@@ -19,6 +19,8 @@
 #include "Seams.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,7 +37,7 @@
 
 namespace {
 
-const QString ServiceSecurity = QStringLiteral("SERVICE_SECURITY");
+const QString ServiceSecurity = QLatin1String(KalmoraServiceNames::Security);
 
 TKalmoraCustomResources *ModuleResources()
 {
@@ -860,9 +862,9 @@ QString TKalmoraModuleForm::LookUpFees(int ALocationID, bool AIncludePackages)
     if (!ModuleResources())
         return QString();
     const TKalmoraUser *user = LoginUser();
-    return VarToStr(ModuleResources()->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
+    return VarToStr(ModuleResources()->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Fees"),
                                           {ModuleResources()->CountryID(), ALocationID,
-                                           user && user->Granted(21800, 0x8000, ALocationID), AIncludePackages}));
+                                           user && user->Granted(KalmoraActionRights::SeeAmounts, 0x8000, ALocationID), AIncludePackages}));
 }
 
 bool TKalmoraModuleForm::Granted(int AModuleID, int APermission, int ALocationID) const

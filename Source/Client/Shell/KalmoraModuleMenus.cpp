@@ -8,6 +8,7 @@
 #include "Shell/KalmoraRemoveDocumentDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -26,8 +27,8 @@ namespace {
 const QString GeneralMenu = QStringLiteral("GENERAL");
 const QString HelpMenu = QStringLiteral("HELP");
 const QString ShowWordDocument = QStringLiteral("ShowWordDocument");
-constexpr int ImportWordTemplateRight = 21150;
-constexpr int RemoveWordTemplateRight = 21151;
+constexpr int ImportWordTemplateRight = KalmoraActionRights::ImportWordTemplate;
+constexpr int RemoveWordTemplateRight = KalmoraActionRights::RemoveWordTemplate;
 
 // The category a top menu stands for: its name, else its item's name.
 QString MenuCategory(const QMenu *AMenu)
@@ -94,7 +95,7 @@ bool CallPublishedMethod(QObject *AObject, const QString &AName, const QVariantL
 
 bool TKalmoraModuleMenus::IsAlwaysAllowedModule(int AModuleID)
 {
-    return AModuleID == 90012;
+    return AModuleID == KalmoraActionRights::PendingTasks;
 }
 
 // The exports read every client's stored files or notes: offered under the
@@ -439,9 +440,9 @@ bool TKalmoraModuleMenus::ModuleVisible(TKCustomModuleClass AModule) const
         return settings && settings->EMR();
     case 6:
         if (SameText(name, QStringLiteral("M_407_1")))
-            return Granted(30080, KALMORA_PERMISSION_ACCESS);
+            return Granted(KalmoraScreens::CompensationByProviderReport, KALMORA_PERMISSION_ACCESS);
         if (SameText(name, QStringLiteral("M_407_2")))
-            return !Granted(30080, KALMORA_PERMISSION_ACCESS);
+            return !Granted(KalmoraScreens::CompensationByProviderReport, KALMORA_PERMISSION_ACCESS);
         return true;
     default:
         if (!KalmoraExportRights(AModule->ID()).empty())

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Modules/OrbelCustomModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAction>
 #include <QImage>
@@ -78,7 +79,7 @@ public:
     // he holds some right (at an office that grants him nothing every
     // screen's rows are refused, the always allowed ones' too).
     static bool MayOpenModule(int AModuleID);
-    static constexpr int WordIntegrationModuleID = 50020;
+    static constexpr int WordIntegrationModuleID = KalmoraScreens::WordIntegration;
     static constexpr int IntegrationImageIndex = 50;
 
     explicit TKalmoraModuleMenus(QObject *AOwner = nullptr);

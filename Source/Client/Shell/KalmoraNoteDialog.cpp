@@ -4,6 +4,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -48,12 +49,12 @@ bool TKalmoraNotesDialogForm::Execute(int NoteID, int ContactID, int /*IncidentI
     QString title;
     if (NoteID > 0) {
         setWindowTitle(QStringLiteral("Edit Note"));
-        ds.reset(KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CONTACT_NOTE"),
+        ds.reset(KalmoraCustomResources->OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CONTACT_NOTE"),
                                                    {QStringLiteral("NoteID")}, {NoteID}));
         title = QStringLiteral("Edit Note for %1");
     } else {
         setWindowTitle(QStringLiteral("New Note"));
-        ds.reset(KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+        ds.reset(KalmoraCustomResources->OpenQuery(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("CONTACT_DETAIL"),
                                                    {QStringLiteral("ContactID")}, {ContactID}));
         title = QStringLiteral("New Note For %1");
     }
@@ -84,7 +85,7 @@ bool TKalmoraNotesDialogForm::Execute(int NoteID, int ContactID, int /*IncidentI
     if (!ok || text.isEmpty())
         return false;
     return KalmoraCustomResources
-               ->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"),
+               ->CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("SetContactNote"),
                           {ContactID, NoteID, text})
                .toInt()
         > 0;

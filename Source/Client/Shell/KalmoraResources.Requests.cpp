@@ -9,6 +9,8 @@
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,7 +19,7 @@
 #include <typeinfo>
 
 namespace {
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 constexpr int HeartbeatGrace = 10; // seconds
 }
 
@@ -234,8 +236,8 @@ void TKalmoraGlobalResources::ApplyChange(const QString &dsName, TDataSet *ds)
 
 QString TKalmoraGlobalResources::LookUpFees(int LocationID, bool IncludePackages)
 {
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
-                             {CountryID(), LocationID, UserGranted(21800, 0x8000, LocationID), IncludePackages}));
+    return VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Fees"),
+                             {CountryID(), LocationID, UserGranted(KalmoraActionRights::SeeAmounts, 0x8000, LocationID), IncludePackages}));
 }
 
 bool TKalmoraGlobalResources::UserGranted(int AModuleID, int APermission, int ALocationID) const

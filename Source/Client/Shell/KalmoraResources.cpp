@@ -15,6 +15,7 @@
 #include "KalmoraVersion.h"
 #include "KalmoraXCharge.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -216,7 +217,7 @@ int TKalmoraGlobalResources::Start(int ACountryID, const QString &AServerName, c
                 build(ProgramFileVersion ? ProgramFileVersion() : QStringLiteral(KALMORA_VERSION));
             QString serverVersion;
             try {
-                serverVersion = VarToStr(CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}));
+                serverVersion = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Security), QStringLiteral("ServerVersion"), {}));
             } catch (const EAbort &) {
                 return -1; // the user gave up at the failed-call question
             } catch (const std::exception &e) {

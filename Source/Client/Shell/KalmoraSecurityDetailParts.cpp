@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QVBoxLayout>
 
@@ -50,7 +51,7 @@ QString ResetPrivilegeTabs(TKalmoraModuleForm *AForm, const QList<TKalmoraPrivil
     for (TKalmoraPrivilegeTab *tab : ATabs)
         AForm->AddDataSource(tab->DataSetName(), tab->dsPrivileges, nullptr);
     const QString locations =
-        VarToStr(AForm->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Locations")));
+        VarToStr(AForm->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Locations")));
     for (TKalmoraPrivilegeTab *tab : ATabs)
         tab->SetLocations(locations);
     return locations;
@@ -105,7 +106,7 @@ void ApplyViewSelfRule(const QList<TKCheckBox *> &ABoxes, const QString &AViewTy
 
 int AppendSecurityRecordID(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AFailMessage)
 {
-    const int id = VarToInt(AForm->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+    const int id = VarToInt(AForm->CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
                                             {QStringLiteral("SEQ_USER"), 1}));
     if (id <= 0)
         throw Exception(AFailMessage);

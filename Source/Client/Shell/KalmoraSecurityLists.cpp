@@ -10,6 +10,8 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -33,7 +35,7 @@ void AutoSize(TKDBTextColumn *AColumn)
 
 TKalmoraSecurityListTraits RoleTraits()
 {
-    return {11201,
+    return {KalmoraScreens::SecurityRoleDetail,
             QStringLiteral("M_0_V"),
             QStringLiteral("RoleID"),
             QStringLiteral("KALMORA_ROLES"),
@@ -44,7 +46,7 @@ TKalmoraSecurityListTraits RoleTraits()
 
 TKalmoraSecurityListTraits UserTraits()
 {
-    return {11191,
+    return {KalmoraScreens::SecurityUserDetail,
             QStringLiteral("M_0_U"),
             QStringLiteral("UserID"),
             QStringLiteral("KALMORA_USERS"),
@@ -128,7 +130,7 @@ bool TKalmoraSecurityListModuleForm::DeleteRecords(const QString &AIDs)
 {
     if (!KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(FTraits.DeleteQuestion))
         return false;
-    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {FTraits.ArchiveTable, AIDs});
+    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {FTraits.ArchiveTable, AIDs});
     return true;
 }
 

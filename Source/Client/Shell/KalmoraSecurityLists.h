@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 class TKDBTextColumn;
@@ -58,7 +59,7 @@ class TKalmoraSecurityRoleListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraSecurityRoleListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11200; }
+    static int ID() { return KalmoraScreens::SecurityRoles; }
     static QString ModuleName() { return QStringLiteral("M_8_1"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Security\\Security Roles"); }
@@ -107,7 +108,7 @@ class TKalmoraSecurityUserListModule : public TKalmoraListModule
     Q_OBJECT
 public:
     explicit TKalmoraSecurityUserListModule(QObject *AOwner = nullptr);
-    static int ID() { return 11190; }
+    static int ID() { return KalmoraScreens::SecurityUsers; }
     static QString ModuleName() { return QStringLiteral("M_8_2"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Security\\Security Users"); }

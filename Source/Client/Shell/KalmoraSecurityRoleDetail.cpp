@@ -19,6 +19,8 @@
 #include "StringList.h"
 #include "Variants.h"
 #include "Finally.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,9 +29,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int RoleModuleID = 11201;
-constexpr int RoleListModuleID = 11200;
-const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
+constexpr int RoleModuleID = KalmoraScreens::SecurityRoleDetail;
+constexpr int RoleListModuleID = KalmoraScreens::SecurityRoles;
+const QString LookupService = QLatin1String(KalmoraServiceNames::Lookup);
 const QString RoleDetailFunc = QStringLiteral("ROLE_DETAIL");
 const QString RoleDetailSet = QStringLiteral("Role.Detail");
 const QString RoleUsersSet = QStringLiteral("Role.Users");
@@ -453,7 +455,7 @@ void TKalmoraSecurityRoleDetailModuleForm::actDeleteRoleExecute()
     if (id > 0) {
         // A role its users still hold is refused (the user was told who holds it): the record stays open.
         try {
-            CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_ROLES"), id});
+            CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_ROLES"), id});
         } catch (const EAbort &) {
             return;
         }

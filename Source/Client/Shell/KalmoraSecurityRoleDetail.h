@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraDetailModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 
@@ -114,7 +115,7 @@ class TKalmoraSecurityRoleDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11201; }
+    static int ID() { return KalmoraScreens::SecurityRoleDetail; }
     static QString ModuleName() { return QStringLiteral("M_0_V"); }
     static int LargeImageIndex() { return 23; }
     static int SmallImageIndex() { return 38; }

@@ -5,6 +5,7 @@
 #include "Shell/KalmoraChangePasswordDialog.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -27,7 +28,7 @@ TKalmoraUserRecordFault CheckUserRecord(TKalmoraModuleForm *AForm, const QString
 {
     TKalmoraUserRecordFault fault;
     if (!AUserName.trimmed().isEmpty()
-        && VarToInt(AForm->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("CheckDuplicatedUsers"),
+        && VarToInt(AForm->CallFunc(QLatin1String(KalmoraServiceNames::Security), QStringLiteral("CheckDuplicatedUsers"),
                                     {AUserName, AUserID}))
                == 1) {
         fault.Field = TKalmoraUserRecordFault::TField::UserName;
@@ -39,7 +40,7 @@ TKalmoraUserRecordFault CheckUserRecord(TKalmoraModuleForm *AForm, const QString
     if (!ACheckPassword)
         return fault;
     std::unique_ptr<TDataSet> settings(
-        AForm->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GLOBAL_SETTING"), QVariantList{}));
+        AForm->OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GLOBAL_SETTING"), QVariantList{}));
     TKalmoraPasswordRules rules;
     QString message;
     if (!ReadPasswordRules(settings.get(), rules))

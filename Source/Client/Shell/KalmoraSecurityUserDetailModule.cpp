@@ -16,6 +16,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -25,10 +27,10 @@ namespace {
 
 TKalmoraModuleRegistrar<TKalmoraSecurityUserDetailModule> Registrar;
 
-constexpr int UserListID = 11190;
+constexpr int UserListID = KalmoraScreens::SecurityUsers;
 
-const QString SecurityService = QStringLiteral("SERVICE_SECURITY");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString SecurityService = QLatin1String(KalmoraServiceNames::Security);
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString UserDetailFunc = QStringLiteral("USER_DETAIL");
 const QString UserDataSet = QStringLiteral("User.Detail");
 const QString UserListName = QStringLiteral("M_8_2");
@@ -705,7 +707,7 @@ void TKalmoraSecurityUserDetailModuleForm::actDeleteUserExecute(TCustomAction *)
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this user?")))
         return;
     if (UserID() > 0)
-        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
                  {QStringLiteral("TBL_USERS"), UserID()});
     ClearChanges();
     dsUser->CancelChanges();

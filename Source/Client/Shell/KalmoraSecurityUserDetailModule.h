@@ -12,6 +12,7 @@
 
 #include "Shell/KalmoraDetailModule.h"
 #include "Shell/KalmoraWarningHint.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QPushButton;
 class TKCheckBox;
@@ -31,7 +32,7 @@ class TKalmoraSecurityUserDetailModule : public TKalmoraDetailModule
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11191; }
+    static int ID() { return KalmoraScreens::SecurityUserDetail; }
     static QString ModuleName() { return QStringLiteral("M_0_U"); }
     static int LargeImageIndex() { return 22; }
     static int SmallImageIndex() { return 37; }
@@ -49,7 +50,7 @@ public:
     ~TKalmoraSecurityUserDetailModuleForm() override;
 
     // The right that allows unlocking accounts (no screen carries this ID).
-    static constexpr int UnlockRightID = 23000;
+    static constexpr int UnlockRightID = KalmoraActionRights::UnlockUserAccounts;
 
     TKDataSource *dsUser = nullptr;
     // The typed password; never bound to the record.

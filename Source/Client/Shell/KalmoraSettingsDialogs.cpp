@@ -11,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,7 +24,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AName, const QString &ACaption,
                      TKDataSource *ASource, const char *AField)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 
@@ -117,7 +118,7 @@ class TKalmoraCustomNotesDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40040; }
+    static int ID() { return KalmoraScreens::CustomizeNotesSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_3"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Customize Notes..."); }
@@ -151,7 +152,7 @@ class TKalmoraGenericMultipleClientInvoiceSettingModule : public TKalmoraDialogM
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40170; }
+    static int ID() { return KalmoraScreens::GenericInvoiceSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_A"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Generic Invoice (Multiple Clients) Invoice Settings..."); }

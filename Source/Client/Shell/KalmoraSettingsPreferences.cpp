@@ -15,6 +15,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -431,7 +432,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::pgcPreferencesChange()
     if (!FLoadedPages.contains(page)) {
         // Once: the grid keeps its edits when the user comes back.
         FLoadedPages.insert(page);
-        if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), it->Func, QStringList(), QVariantList()))
+        if (TDataSet *ds = OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), it->Func, QStringList(), QVariantList()))
             AddDataSource(it->DataSetName, it->Source, ds);
     }
     if (it->Focus && it->Focus->isVisible())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <QSet>
@@ -171,7 +172,7 @@ class TKalmoraCustomPreferenceDialogModule : public TKalmoraDialogModule
     Q_OBJECT
 public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
-    static int ID() { return 40140; }
+    static int ID() { return KalmoraScreens::OtherSettings; }
     static QString ModuleName() { return QStringLiteral("M_Z_8"); }
     static QString Category() { return QStringLiteral("SETTINGS"); }
     static QString Caption() { return QStringLiteral("Other Settings..."); }

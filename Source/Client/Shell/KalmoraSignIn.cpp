@@ -7,9 +7,10 @@
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraSignInLocal {
-const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Security = QLatin1String(KalmoraServiceNames::Security);
 const QString ResetTitle = QStringLiteral("Reset Password");
 } // namespace KalmoraSignInLocal
 

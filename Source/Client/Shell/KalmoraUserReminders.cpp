@@ -23,6 +23,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,9 +42,9 @@
 #include <memory>
 
 namespace {
-constexpr int ReminderModuleID = 10060;
-const QString RemindersLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString RemindersOperation = QStringLiteral("SERVICE_OPERATION");
+constexpr int ReminderModuleID = KalmoraScreens::Reminders;
+const QString RemindersLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString RemindersOperation = QLatin1String(KalmoraServiceNames::Operation);
 const QString ReportModuleName = QStringLiteral("ReminderList");
 const QString TimeColumnFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm");
 const char *const DayFields[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};

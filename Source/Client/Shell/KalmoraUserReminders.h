@@ -8,6 +8,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -207,7 +208,7 @@ class TKalmoraReminderListModule : public TKalmoraListModule
 
 public:
     explicit TKalmoraReminderListModule(QObject *AOwner = nullptr);
-    static int ID() { return 10060; }
+    static int ID() { return KalmoraScreens::Reminders; }
     static QString ModuleName() { return QStringLiteral("M_A_8"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Reminders"); }

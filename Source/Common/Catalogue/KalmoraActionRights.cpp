@@ -1,4 +1,5 @@
 #include "KalmoraActionRights.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraActionRightsLocal {
 
@@ -35,8 +36,8 @@ constexpr TKalmoraGrantableRight Rights[] = {
 
 // The client's documents and notes lists, the note and document editors, the
 // notes strip and the client record (which keeps documents too).
-constexpr int StorageExportRights[] = {StorageExport, 10014, 10015, 10016, 10017, 10080, 10011};
-constexpr int ProgressNoteExportRights[] = {ProgressNoteExport, 10014, 10015, 10016, 10017, 10080, 10011};
+constexpr int StorageExportRights[] = {StorageExport, KalmoraScreens::ClientDocuments, KalmoraScreens::ClientNotes, KalmoraScreens::NoteEditor, KalmoraScreens::DocumentEditor, KalmoraScreens::Notes, KalmoraScreens::ClientRecord};
+constexpr int ProgressNoteExportRights[] = {ProgressNoteExport, KalmoraScreens::ClientDocuments, KalmoraScreens::ClientNotes, KalmoraScreens::NoteEditor, KalmoraScreens::DocumentEditor, KalmoraScreens::Notes, KalmoraScreens::ClientRecord};
 
 } // namespace KalmoraActionRightsLocal
 

@@ -1,6 +1,8 @@
 // The declared actions of the records, practice, billing and accounts
 // screens (included by KalmoraScreenActions.h, after the entry's type).
 #pragma once
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraScreenNames {
 inline constexpr char ContactLogs[] = "M_0_X";
@@ -10,38 +12,33 @@ inline constexpr char EDI835Payors[] = "M_5_4";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
-inline constexpr int ContactLogs = 10018;
-inline constexpr int ContactLogEntries = 10019;
-inline constexpr int ClientAccountByInvoice = 10012;
-inline constexpr int ClientAccountByService = 10013;
-inline constexpr int ClientDocuments = 10014;
-inline constexpr int ClientNotes = 10015;
-inline constexpr int ClientAccountSummary = 10024;
-inline constexpr int ClientAccountByPayment = 10025;
-inline constexpr int AppointmentBook = 10030;
-inline constexpr int ClientGoals = 10700;
-inline constexpr int ServiceEntry = 20010;
-inline constexpr int ClientInvoice = 20020;
-inline constexpr int PayorInvoice = 20021;
-inline constexpr int PaymentEntry = 20030;
-inline constexpr int HomeExerciseLaunch = 20180;
-inline constexpr int AppointmentSearch = 21070;
-inline constexpr int DischargeIncident = 21140;
-inline constexpr int AccountStatements = 31010;
-inline constexpr int ClientStatements = 31015;
-inline constexpr int ClientLabel = 33010;
-inline constexpr int OtherContact = 10051;
-inline constexpr int ContactLabel = 33050;
-inline constexpr int ContactDocuments = 10600;
-inline constexpr int Reminders = 10060;
-inline constexpr int ReminderReport = 32180;
-inline constexpr int EDI835Payors = 11500;
+inline constexpr int ContactLogs = KalmoraScreens::ContactLogs;
+inline constexpr int ContactLogEntries = KalmoraScreens::ContactLogEntry;
+inline constexpr int ClientAccountByInvoice = KalmoraScreens::ClientInvoices;
+inline constexpr int ClientAccountByService = KalmoraScreens::ClientServices;
+inline constexpr int ClientDocuments = KalmoraScreens::ClientDocuments;
+inline constexpr int ClientNotes = KalmoraScreens::ClientNotes;
+inline constexpr int ClientAccountSummary = KalmoraScreens::ClientAccountSummary;
+inline constexpr int ClientAccountByPayment = KalmoraScreens::ClientPayments;
+inline constexpr int AppointmentBook = KalmoraScreens::Schedule;
+inline constexpr int ClientGoals = KalmoraScreens::GoalSheets;
+inline constexpr int ServiceEntry = KalmoraActionRights::NewTreatment;
+inline constexpr int ClientInvoice = KalmoraActionRights::ClientInvoicing;
+inline constexpr int PayorInvoice = KalmoraActionRights::PayorInvoicing;
+inline constexpr int PaymentEntry = KalmoraActionRights::Payments;
+inline constexpr int HomeExerciseLaunch = KalmoraActionRights::HomeExercisePlatform;
+inline constexpr int AppointmentSearch = KalmoraActionRights::FindAppointments;
+inline constexpr int DischargeIncident = KalmoraActionRights::DischargeIncident;
+inline constexpr int AccountStatements = KalmoraScreens::AccountStatementsReport;
+inline constexpr int ClientStatements = KalmoraScreens::ClientStatementsReport;
+inline constexpr int ClientLabel = KalmoraScreens::ClientLabelsReport;
+inline constexpr int OtherContact = KalmoraScreens::OtherContactRecord;
+inline constexpr int ContactLabel = KalmoraScreens::OtherContactLabelsReport;
+inline constexpr int ContactDocuments = KalmoraScreens::OtherContactActivityByDocument;
+inline constexpr int Reminders = KalmoraScreens::Reminders;
+inline constexpr int ReminderReport = KalmoraScreens::ReminderListReport;
+inline constexpr int EDI835Payors = KalmoraScreens::EDI835Payors;
 } // namespace KalmoraRightModules
-
-namespace KalmoraServiceNames {
-inline constexpr char Sequence[] = "SERVICE_SEQUENCE";
-inline constexpr char Operation[] = "SERVICE_OPERATION";
-} // namespace KalmoraServiceNames
 
 namespace KalmoraFunctionNames {
 inline constexpr char GetValue[] = "GetValue";

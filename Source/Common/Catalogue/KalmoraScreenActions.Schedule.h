@@ -1,6 +1,8 @@
 // The declared actions of the schedule and clinical screens, and the names
 // only they use. Included at the end of KalmoraScreenActions.h.
 #pragma once
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraScreenNames {
 inline constexpr char WaitingList[] = "M_A_4";
@@ -8,16 +10,12 @@ inline constexpr char WaitingListEntry[] = "M_X_3";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
-inline constexpr int WaitingList = 10090;
-inline constexpr int WaitingListEntry = 10091;
-inline constexpr int WaitingListReport = 31070;
-inline constexpr int AppointmentFinder = 21070;
-inline constexpr int ClientTexting = 22014;
+inline constexpr int WaitingList = KalmoraScreens::WaitingList;
+inline constexpr int WaitingListEntry = KalmoraScreens::WaitingListEntry;
+inline constexpr int WaitingListReport = KalmoraScreens::WaitingListReport;
+inline constexpr int AppointmentFinder = KalmoraActionRights::FindAppointments;
+inline constexpr int ClientTexting = KalmoraActionRights::SendMessages;
 } // namespace KalmoraRightModules
-
-namespace KalmoraServiceNames {
-inline constexpr char Schedule[] = "SERVICE_SCHEDULE";
-} // namespace KalmoraServiceNames
 
 namespace KalmoraFunctionNames {
 inline constexpr char ChangeWaitingListOrder[] = "ChangeWaitingListOrder";
@@ -63,7 +61,7 @@ inline constexpr TKalmoraScreenAction WaitingListSearchTimes{
     KalmoraScreenNames::WaitingList, "actSearchAvailableTimes", KalmoraRightModules::AppointmentFinder,
     KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}};
 inline constexpr TKalmoraScreenAction WaitingListClientDetail{
-    KalmoraScreenNames::WaitingList, "actClientDetail", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_ACCESS,
+    KalmoraScreenNames::WaitingList, "actClientDetail", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS,
     TKalmoraActionOffice::Record, {}, {}};
 inline constexpr TKalmoraScreenAction WaitingListTextMessage{
     KalmoraScreenNames::WaitingList, "actTextMessage", KalmoraRightModules::ClientTexting, KALMORA_PERMISSION_ACCESS,

@@ -13,6 +13,8 @@
 #pragma once
 
 #include "KalmoraClasses.User.h"
+#include "Catalogue/KalmoraModules.h"
+#include "KalmoraServiceNames.h"
 
 #include <QString>
 
@@ -22,16 +24,6 @@
 namespace KalmoraScreenNames {
 inline constexpr char ClientRecord[] = "M_0_1";
 } // namespace KalmoraScreenNames
-
-// The rights the declared actions are offered under (module IDs).
-namespace KalmoraRightModules {
-inline constexpr int ClientRecord = 10011;
-} // namespace KalmoraRightModules
-
-namespace KalmoraServiceNames {
-inline constexpr char Contact[] = "SERVICE_CONTACT";
-inline constexpr char Housekeeping[] = "SERVICE_HOUSEKEEPING";
-} // namespace KalmoraServiceNames
 
 namespace KalmoraFunctionNames {
 inline constexpr char ArchiveRecord[] = "ArchiveRecord";
@@ -95,23 +87,23 @@ namespace KalmoraScreenActions {
 // and treatment plans is offered under the record's edit right at the
 // record's office.
 inline constexpr TKalmoraScreenAction ClientDeleteContacts{
-    KalmoraScreenNames::ClientRecord, "actDeleteContacts", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
+    KalmoraScreenNames::ClientRecord, "actDeleteContacts", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::ClientContact}};
 inline constexpr TKalmoraScreenAction ClientDeleteDiagnoses{
-    KalmoraScreenNames::ClientRecord, "actDeleteIncidentDiagnosis", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
+    KalmoraScreenNames::ClientRecord, "actDeleteIncidentDiagnosis", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentDiagnosis}};
 inline constexpr TKalmoraScreenAction ClientDeleteMeasures{
-    KalmoraScreenNames::ClientRecord, "actDeleteMeasures", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
+    KalmoraScreenNames::ClientRecord, "actDeleteMeasures", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentMeasure}};
 inline constexpr TKalmoraScreenAction ClientDeleteProviders{
-    KalmoraScreenNames::ClientRecord, "actDeleteProviders", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
+    KalmoraScreenNames::ClientRecord, "actDeleteProviders", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::ArchiveRecord}, {KalmoraTableNames::IncidentProvider}};
 inline constexpr TKalmoraScreenAction ClientDeleteTreatmentPlans{
-    KalmoraScreenNames::ClientRecord, "actDeleteTreatmentPlan", KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_EDIT,
+    KalmoraScreenNames::ClientRecord, "actDeleteTreatmentPlan", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record,
     {KalmoraFunctionNames::DeleteTreatmentPlans}, {KalmoraTableNames::IncidentTreatmentPlan}};
 } // namespace KalmoraScreenActions

@@ -1,4 +1,5 @@
 #include "KalmoraTableRights.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QHash>
 #include <initializer_list>
@@ -13,46 +14,46 @@ struct TKalmoraTableOwner
 };
 
 // Module IDs named once, so that a family of tables reads alike.
-constexpr int ClientRecord = 10011;
-constexpr int ClientAccount = 10012;
-constexpr int PayorRecord = 10021;
-constexpr int DoctorRecord = 10041;
-constexpr int OtherContactRecord = 10051;
-constexpr int Reminders = 10060;
-constexpr int Notes = 10080;
-constexpr int ProgressNoteEditor = 10016;
-constexpr int DocumentEditor = 10017;
-constexpr int ClientDocuments = 10014;
-constexpr int ClientPortalPublishing = 22012;
-constexpr int DocumentationSettings = 40020;
+constexpr int ClientRecord = KalmoraScreens::ClientRecord;
+constexpr int ClientAccount = KalmoraScreens::ClientInvoices;
+constexpr int PayorRecord = KalmoraScreens::PayorRecord;
+constexpr int DoctorRecord = KalmoraScreens::DoctorRecord;
+constexpr int OtherContactRecord = KalmoraScreens::OtherContactRecord;
+constexpr int Reminders = KalmoraScreens::Reminders;
+constexpr int Notes = KalmoraScreens::Notes;
+constexpr int ProgressNoteEditor = KalmoraScreens::NoteEditor;
+constexpr int DocumentEditor = KalmoraScreens::DocumentEditor;
+constexpr int ClientDocuments = KalmoraScreens::ClientDocuments;
+constexpr int ClientPortalPublishing = KalmoraActionRights::ClientPortalAvailability;
+constexpr int DocumentationSettings = KalmoraScreens::CustomizeDocumentationSettings;
 // The documents views of doctors, providers, payors and other contacts.
-constexpr int DoctorDocuments = 10300;
-constexpr int ProviderDocuments = 10400;
-constexpr int PayorDocuments = 10500;
-constexpr int OtherContactDocuments = 10600;
+constexpr int DoctorDocuments = KalmoraScreens::DoctorActivityByDocument;
+constexpr int ProviderDocuments = KalmoraScreens::ProviderActivityByDocument;
+constexpr int PayorDocuments = KalmoraScreens::PayorActivityByDocument;
+constexpr int OtherContactDocuments = KalmoraScreens::OtherContactActivityByDocument;
 // Pending forms: edited and purged on their list, attached to a client by the import.
-constexpr int PendingForms = 50030;
-constexpr int PendingFormImport = 23180;
-constexpr int ProviderRecord = 11151;
-constexpr int OfficeRecord = 11141;
-constexpr int TreatmentLocationRecord = 12301;
-constexpr int FeeList = 11060;
-constexpr int FeeRecord = 11061;
-constexpr int RecurringCharges = 10200;
-constexpr int AccountingSettings = 40010;
-constexpr int CustomNotes = 40040;
-constexpr int OtherSettings = 40140;
-constexpr int InvoiceSettings = 40170;
+constexpr int PendingForms = KalmoraScreens::PendingForms;
+constexpr int PendingFormImport = KalmoraActionRights::ImportPendingForms;
+constexpr int ProviderRecord = KalmoraScreens::ProviderDetail;
+constexpr int OfficeRecord = KalmoraScreens::OfficeDetail;
+constexpr int TreatmentLocationRecord = KalmoraScreens::TreatmentLocationDetail;
+constexpr int FeeList = KalmoraScreens::FeeCodes;
+constexpr int FeeRecord = KalmoraScreens::FeeDetail;
+constexpr int RecurringCharges = KalmoraScreens::RecurringCharge;
+constexpr int AccountingSettings = KalmoraScreens::CustomizeAccountingSettings;
+constexpr int CustomNotes = KalmoraScreens::CustomizeNotesSettings;
+constexpr int OtherSettings = KalmoraScreens::OtherSettings;
+constexpr int InvoiceSettings = KalmoraScreens::GenericInvoiceSettings;
 // The claim form (HCFA) and claim file (EDI837) settings dialogs.
-constexpr int HCFASettings = 40120;
-constexpr int EDI837Settings = 40130;
-constexpr int ClientPortalSettings = 40190;
-constexpr int ResourceList = 11160;
-constexpr int ResourceRecord = 11161;
-constexpr int ScheduleSettings = 40050;
-constexpr int EmailSettings = 40150;
-constexpr int GoalSheets = 10700;
-constexpr int GroupRecord = 10101;
+constexpr int HCFASettings = KalmoraScreens::HCFAInvoiceSettings;
+constexpr int EDI837Settings = KalmoraScreens::EDI837InvoiceSettings;
+constexpr int ClientPortalSettings = KalmoraScreens::CustomizeClientPortalSettings;
+constexpr int ResourceList = KalmoraScreens::ScheduledEquipment;
+constexpr int ResourceRecord = KalmoraScreens::ResourceDetail;
+constexpr int ScheduleSettings = KalmoraScreens::CustomizeScheduleSettings;
+constexpr int EmailSettings = KalmoraScreens::CustomizeEmailNotificationSettings;
+constexpr int GoalSheets = KalmoraScreens::GoalSheets;
+constexpr int GroupRecord = KalmoraScreens::GroupRecord;
 
 // Grouped by the screen family that saves them. A table several screens
 // save lists each of them.
@@ -93,7 +94,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CLIENT", {ClientRecord, GroupRecord}},
     {"CLIENT_CONTACT", {ClientRecord}},
     {"CLIENT_GUARDIAN", {ClientRecord}},
-    {"CONTACT_LOG", {ClientRecord, 10019}},
+    {"CONTACT_LOG", {ClientRecord, KalmoraScreens::ContactLogEntry}},
     {"CONTACT_NOTES", {ClientRecord, Notes}}, // the notes strip (Notes) and the new client's note
     {"PAYOR", {PayorRecord}},
     {"PAYOR_ERAGROUP", {PayorRecord}},
@@ -163,7 +164,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CERVICAL_EVALUATION", {DocumentEditor}},
     {"LUMBAR_EVALUATION", {DocumentEditor}},
     {"CANNED_DOCUMENT", {DocumentEditor}},
-    {"DAILY_ACTIVITIES", {12201}}, // a provider type's activities, kept in its own dialog
+    {"DAILY_ACTIVITIES", {KalmoraScreens::ProviderTypeActivities}}, // a provider type's activities, kept in its own dialog
 
     // the appointment book's resources and its settings
     {"RESOURCE", {ResourceRecord, ResourceList}},
@@ -185,46 +186,46 @@ const TKalmoraTableOwner Owners[] = {
     {"FEE_TAX", {FeeRecord, FeeList}},
     {"RECURRING_CHARGE", {RecurringCharges}},
     {"SERVICE_TRANSACTION", {ClientAccount, RecurringCharges}},
-    {"LEDGERACCOUNT", {11080}},
-    {"PAYMENTMETHOD", {11100}},
+    {"LEDGERACCOUNT", {KalmoraScreens::LedgerAccounts}},
+    {"PAYMENTMETHOD", {KalmoraScreens::PaymentAdjustmentMethods}},
 
     // the housekeeping lists, each saved by its own list screen
-    {"BODYPART", {11010}},
-    {"DIAGNOSIS", {11020}},
-    {"DIAGNOSIS_XCODE", {11021, HCFASettings, EDI837Settings}},
-    {"DIAGNOSIS_RECURRENCE", {11021}},
-    {"INJURY", {11040}},
-    {"DIVISION", {11130}},
-    {"DIVISION_REQUIREDFIELDS", {11130}},
-    {"CONTACT_CATEGORY", {11120}},
-    {"DISCHARGE_CATEGORY", {11030}},
-    {"SERVICE_LOCATION", {11110}},
-    {"COLLECTION_STATUS", {11050}},
-    {"MODIFIER", {11090}},
-    {"FEE_TYPE", {11070}},
-    {"SALUTATION", {11170}},
-    {"COMMENT_CATEGORY", {11180}},
-    {"DISTRICT", {11230}},
-    {"GOAL", {11240}},
-    {"FUNCTIONALITY_LEVEL", {11220}},
-    {"FUNCTIONAL_TEST", {11210}},
-    {"SATISFACTION", {11250}},
-    {"TASK", {11260}},
-    {"NETWORK", {11280}},
-    {"DOCUMENT_TYPE", {11290}},
-    {"HOLIDAYS", {11300}},
-    {"CCI", {11400}},
-    {"WAITINGLIST_TYPE", {10092}},
-    {"WAITING_LIST", {10091}},
-    {"WAITINGLIST_SCHEDULE", {10091}},
-    {"INVENTORY_ADJUSTMENTTYPE", {10900}},
-    {"RACE", {11610}},
-    {"ICD9_ICD10", {11022}},
-    {"ZONE", {11310}},
-    {"APPOINTMENT_REASON", {12400}},
-    {"INCIDENT_DESCRIPTIONS", {11320}},
-    {"GROUP_TYPE", {11270}},
-    {"PROVIDER_TYPE", {12200, FeeRecord}},
+    {"BODYPART", {KalmoraScreens::BodyParts}},
+    {"DIAGNOSIS", {KalmoraScreens::DiagnosticCodes}},
+    {"DIAGNOSIS_XCODE", {KalmoraScreens::DiagnosisList, HCFASettings, EDI837Settings}},
+    {"DIAGNOSIS_RECURRENCE", {KalmoraScreens::DiagnosisList}},
+    {"INJURY", {KalmoraScreens::Injuries}},
+    {"DIVISION", {KalmoraScreens::Divisions}},
+    {"DIVISION_REQUIREDFIELDS", {KalmoraScreens::Divisions}},
+    {"CONTACT_CATEGORY", {KalmoraScreens::ContactCategories}},
+    {"DISCHARGE_CATEGORY", {KalmoraScreens::DischargeStatus}},
+    {"SERVICE_LOCATION", {KalmoraScreens::LocationCodes}},
+    {"COLLECTION_STATUS", {KalmoraScreens::CollectionStatus}},
+    {"MODIFIER", {KalmoraScreens::Modifiers}},
+    {"FEE_TYPE", {KalmoraScreens::FeeTypes}},
+    {"SALUTATION", {KalmoraScreens::Salutations}},
+    {"COMMENT_CATEGORY", {KalmoraScreens::ContactLogCategories}},
+    {"DISTRICT", {KalmoraScreens::Areas}},
+    {"GOAL", {KalmoraScreens::Goals}},
+    {"FUNCTIONALITY_LEVEL", {KalmoraScreens::FunctionalityLevels}},
+    {"FUNCTIONAL_TEST", {KalmoraScreens::FunctionalTests}},
+    {"SATISFACTION", {KalmoraScreens::Surveys}},
+    {"TASK", {KalmoraScreens::Tasks}},
+    {"NETWORK", {KalmoraScreens::Networks}},
+    {"DOCUMENT_TYPE", {KalmoraScreens::DocumentTypes}},
+    {"HOLIDAYS", {KalmoraScreens::Holidays}},
+    {"CCI", {KalmoraScreens::CCIEditListing}},
+    {"WAITINGLIST_TYPE", {KalmoraScreens::WaitingListTypes}},
+    {"WAITING_LIST", {KalmoraScreens::WaitingListEntry}},
+    {"WAITINGLIST_SCHEDULE", {KalmoraScreens::WaitingListEntry}},
+    {"INVENTORY_ADJUSTMENTTYPE", {KalmoraScreens::InventoryAdjustmentTypes}},
+    {"RACE", {KalmoraScreens::Race}},
+    {"ICD9_ICD10", {KalmoraScreens::ICD9ToICD10ConversionTable}},
+    {"ZONE", {KalmoraScreens::Zones}},
+    {"APPOINTMENT_REASON", {KalmoraScreens::CancelRebookNoShowReasons}},
+    {"INCIDENT_DESCRIPTIONS", {KalmoraScreens::IncidentDescriptions}},
+    {"GROUP_TYPE", {KalmoraScreens::GroupTypes}},
+    {"PROVIDER_TYPE", {KalmoraScreens::ProviderTypes, FeeRecord}},
 };
 
 // The kinds of contacts, each under the screen that keeps them; adjusters,

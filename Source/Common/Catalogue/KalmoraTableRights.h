@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include "Catalogue/KalmoraModules.h"
 
 // The module IDs that own the table (any case), empty when none does. A
 // caller with the right on any one of them may write.
@@ -48,5 +49,5 @@ QList<int> KalmoraTableOwnerModules();
 
 // The security screens' module IDs: users, roles and privileges are written
 // only with their rights.
-constexpr int KalmoraUserDetailModuleID = 11191;
-constexpr int KalmoraRoleDetailModuleID = 11201;
+constexpr int KalmoraUserDetailModuleID = KalmoraScreens::SecurityUserDetail;
+constexpr int KalmoraRoleDetailModuleID = KalmoraScreens::SecurityRoleDetail;

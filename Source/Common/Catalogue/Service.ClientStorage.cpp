@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_CLIENTSTORAGE": the dated documents that a client's portal shows.
 #include "Service.ClientStorage.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -28,5 +29,5 @@ TKalmoraClientStorageService::TKalmoraClientStorageService()
 
 QString TKalmoraClientStorageService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_CLIENTSTORAGE");
+    return QLatin1String(KalmoraServiceNames::ClientStorage);
 }

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_CONTACT": contacts, clients, incidents, doctors, payors, providers, locations, groups and the contact log.
 #include "Service.Contact.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -1152,5 +1153,5 @@ TKalmoraContactService::TKalmoraContactService()
 
 QString TKalmoraContactService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_CONTACT");
+    return QLatin1String(KalmoraServiceNames::Contact);
 }

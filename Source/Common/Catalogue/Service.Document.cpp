@@ -3,6 +3,7 @@
 #include "Service.Document.h"
 
 #include "Service.ColumnGroups.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -897,5 +898,5 @@ TKalmoraDocumentService::TKalmoraDocumentService()
 
 QString TKalmoraDocumentService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_DOCUMENTATION");
+    return QLatin1String(KalmoraServiceNames::Documentation);
 }

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_HOUSEKEEPING": set-up tables and code lists, their searches and the recycle bin.
 #include "Service.HouseKeeping.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -545,5 +546,5 @@ TKalmoraHouseKeepingService::TKalmoraHouseKeepingService()
 
 QString TKalmoraHouseKeepingService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_HOUSEKEEPING");
+    return QLatin1String(KalmoraServiceNames::Housekeeping);
 }

@@ -1,6 +1,7 @@
 // Result sets of "SERVICE_INVOICE": invoice production and the data of invoice forms, claim files and claim messages.
 #include "Service.Invoice.h"
 #include "Service.ColumnGroups.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -1287,5 +1288,5 @@ TKalmoraInvoiceService::TKalmoraInvoiceService()
 
 QString TKalmoraInvoiceService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_INVOICE");
+    return QLatin1String(KalmoraServiceNames::Invoice);
 }

@@ -1,6 +1,7 @@
 // Result sets of "SERVICE_LOOKUP": pick lists, set-up records, settings and the partner-service records.
 // This unit: set-up records and settings: web-portal lists, cross codes, per-location settings, global and user settings.
 #include "Service.Lookup.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -521,5 +522,5 @@ TKalmoraLookupService::TKalmoraLookupService()
 
 QString TKalmoraLookupService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_LOOKUP");
+    return QLatin1String(KalmoraServiceNames::Lookup);
 }

@@ -1,6 +1,7 @@
 // Result sets of "SERVICE_OPERATION": transactions and charges, account views, payments, invoices, remittances and queues.
 #include "Service.Operation.h"
 #include "Service.ColumnGroups.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -1261,5 +1262,5 @@ TKalmoraOperationService::TKalmoraOperationService()
 
 QString TKalmoraOperationService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_OPERATION");
+    return QLatin1String(KalmoraServiceNames::Operation);
 }

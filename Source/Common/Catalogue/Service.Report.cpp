@@ -3,6 +3,7 @@
 #include "Service.Report.h"
 
 #include "Service.ColumnGroups.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -457,5 +458,5 @@ TKalmoraReportService::TKalmoraReportService()
 
 QString TKalmoraReportService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_REPORT");
+    return QLatin1String(KalmoraServiceNames::Report);
 }

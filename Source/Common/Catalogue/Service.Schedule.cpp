@@ -2,6 +2,7 @@
 #include "Service.Schedule.h"
 
 #include "Service.ColumnGroups.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -1020,5 +1021,5 @@ TKalmoraScheduleService::TKalmoraScheduleService()
 
 QString TKalmoraScheduleService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_SCHEDULE");
+    return QLatin1String(KalmoraServiceNames::Schedule);
 }

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_SECURITY": sign-in and sessions, users and roles with their permissions, process locks and the portal sign-in.
 #include "Service.Security.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -295,5 +296,5 @@ TKalmoraSecurityService::TKalmoraSecurityService()
 
 QString TKalmoraSecurityService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_SECURITY");
+    return QLatin1String(KalmoraServiceNames::Security);
 }

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_SEQUENCE": new record identifiers from named sequences.
 #include "Service.Sequence.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -26,5 +27,5 @@ TKalmoraSequenceService::TKalmoraSequenceService()
 
 QString TKalmoraSequenceService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_SEQUENCE");
+    return QLatin1String(KalmoraServiceNames::Sequence);
 }

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_STORAGE": stored files kept as binary contents under a storage identifier.
 #include "Service.Storage.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace {
 
@@ -27,5 +28,5 @@ TKalmoraStorageService::TKalmoraStorageService()
 
 QString TKalmoraStorageService::PrefServiceName()
 {
-    return QStringLiteral("SERVICE_STORAGE");
+    return QLatin1String(KalmoraServiceNames::Storage);
 }

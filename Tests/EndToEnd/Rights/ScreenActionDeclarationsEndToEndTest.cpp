@@ -28,6 +28,7 @@
 #include "Shell/KalmoraUserReminders.h"
 #include "SOATransportClient.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -172,10 +173,10 @@ protected:
         // the same at the other office only, the record open to him at both.
         for (const auto &[name, office] : {std::pair{"holder", Office}, std::pair{"elsewhere", Other}}) {
             const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
-            Server.SetPrivilege(user, Office, KalmoraRightModules::ClientRecord,
+            Server.SetPrivilege(user, Office, KalmoraScreens::ClientRecord,
                                 KALMORA_PERMISSION_ACCESS | (office == Office ? KALMORA_PERMISSION_EDIT : 0));
             if (office != Office)
-                Server.SetPrivilege(user, office, KalmoraRightModules::ClientRecord,
+                Server.SetPrivilege(user, office, KalmoraScreens::ClientRecord,
                                     KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
         }
     }
@@ -686,7 +687,7 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
     for (const auto &[name, office, here, there] : added) {
         const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
         for (const int at : {Office, Other}) {
-            Server.SetPrivilege(user, at, ClientRecord, KALMORA_PERMISSION_ACCESS);
+            Server.SetPrivilege(user, at, KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS);
             Server.SetPrivilege(user, at, ContactLogs, KALMORA_PERMISSION_ACCESS);
             Server.SetPrivilege(user, at, ContactLogEntries, at == Office ? here : there);
         }

@@ -7,6 +7,7 @@
 #include "Core/KalmoraServerAccess.h"
 #include "TransportSignIn.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ const std::vector<TMoneyAction> &Actions()
         {"applying the oldest lines from an overpayment on the payor's account by service", "ApplyPayorOverpayment",
          KalmoraScreens::PayorServices, 20050,
          [](const TDemo &d) { return QVariantList{104, QString(), d.Unapplied()}; }},
-        {"the overpayment offered after an entry", "ApplyEntryOverpayment", KalmoraScreens::NewTreatment, 20050,
+        {"the overpayment offered after an entry", "ApplyEntryOverpayment", KalmoraActionRights::NewTreatment, 20050,
          [](const TDemo &) { return QVariantList{304, QStringLiteral("6402,6403"), QStringLiteral("O")}; }},
         {"the overpayment offered after a transfer on the payor's account", "ApplyEntryOverpayment",
          KalmoraScreens::PayorServices, 20080,

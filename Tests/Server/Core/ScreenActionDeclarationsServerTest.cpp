@@ -9,6 +9,7 @@
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <functional>
 #include <map>
@@ -176,7 +177,7 @@ protected:
             const int user = Server.AddUser(QLatin1String(name), QStringLiteral("Secret#2026"), QString(), office);
             UserIDs.insert(QLatin1String(name), user);
             for (const int at : {Office, Other})
-                Server.SetPrivilege(user, at, KalmoraRightModules::ClientRecord, KALMORA_PERMISSION_ACCESS);
+                Server.SetPrivilege(user, at, KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS);
             SignInAt(QLatin1String(name), office);
         }
     }

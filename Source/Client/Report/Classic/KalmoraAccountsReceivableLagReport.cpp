@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,7 +87,7 @@ bool TKalmoraAccountsReceivableLagReportForm::PrepareData(int AMode)
     AddPlaceDescriptions();
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("ARLag"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableLag"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("AccountsReceivableLag"),
                            {QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("PaymentFrom"),
                             QStringLiteral("PaymentTo"), QStringLiteral("ExcludeAdjustment"), QStringLiteral("PayorID"),
                             QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ZoneID"),

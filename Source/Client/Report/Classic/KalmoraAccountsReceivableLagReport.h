@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/Report.ClassicPlaceDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +15,7 @@ class TKalmoraAccountsReceivableLagReportForm : public TKalmoraPlaceReportDialog
 public:
     explicit TKalmoraAccountsReceivableLagReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30015;
+    static constexpr int ReportID = KalmoraScreens::AccountsReceivableLagReport;
 
     QLineEdit *edtServiceFrom = nullptr;
     QLineEdit *edtServiceTo = nullptr;
@@ -32,7 +33,7 @@ public:
 };
 
 class TKalmoraAccountsReceivableReportLagModule
-    : public TKalmoraClassicReportModule<30015, "M_450", "Finances\\Accounts Receivable Lag...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::AccountsReceivableLagReport, "M_450", "Finances\\Accounts Receivable Lag...",
                                          TKalmoraAccountsReceivableLagReportForm>
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -45,7 +46,7 @@ void TKalmoraAccountsReceivableWorkListReportForm::DialogShow()
     for (QLineEdit *e : {edtAsOfDate, edtContactLogDate1, edtContactLogDate2})
         e->setText(today);
     edtOverDueDays->setText(QStringLiteral("0"));
-    const QVariant categories = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CommentCategory"), {});
+    const QVariant categories = CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CommentCategory"), {});
     for (QComboBox *c : {cbxContactLogCategory1, cbxContactLogCategory2}) {
         FillOptionList(c, categories);
         c->insertItem(0, QStringLiteral("<NONE>"), 0);
@@ -90,7 +91,7 @@ bool TKalmoraAccountsReceivableWorkListReportForm::PrepareData(int AMode)
         return d.isValid() ? d : QDate::currentDate();
     };
     AddDataSet(QStringLiteral("ARWorklist"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableWorklist"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("AccountsReceivableWorklist"),
                            {QStringLiteral("AsOfDate"), QStringLiteral("OverdueDays"), QStringLiteral("PayorID"),
                             QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ZoneID"),
                             QStringLiteral("ContactLogCategoryID1"), QStringLiteral("ContactLogDate1"),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/Report.ClassicPlaceDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLineEdit;
@@ -14,7 +15,7 @@ class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraPlaceReportD
 public:
     explicit TKalmoraAccountsReceivableWorkListReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30016;
+    static constexpr int ReportID = KalmoraScreens::AccountsReceivableWorklistReport;
 
     QLineEdit *edtAsOfDate = nullptr;
     QLineEdit *edtOverDueDays = nullptr;
@@ -31,7 +32,7 @@ public:
 };
 
 class TKalmoraAccountsReceivableWorkListReportModule
-    : public TKalmoraClassicReportModule<30016, "M_453", "Finances\\Accounts Receivable Worklist...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::AccountsReceivableWorklistReport, "M_453", "Finances\\Accounts Receivable Worklist...",
                                          TKalmoraAccountsReceivableWorkListReportForm>
 {
     Q_OBJECT

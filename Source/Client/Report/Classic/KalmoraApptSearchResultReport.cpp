@@ -8,6 +8,7 @@
 #include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -21,7 +22,7 @@ namespace KalmoraApptSearchResultReportLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraApptSearchResultReportModule> Registrar;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString PendingModule = QStringLiteral("PendingAppointments");
 const QString SearchModule = QStringLiteral("ApptSearchResult");
 
@@ -173,7 +174,7 @@ QString TKalmoraApptSearchResultReportForm::ColorSummary(TDataSet *AColors)
 void TKalmoraApptSearchResultReportForm::AddOfficeHeaders(TDataSet *AAppointments)
 {
     using namespace KalmoraApptSearchResultReportLocal;
-    std::unique_ptr<TDataSet> offices(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
+    std::unique_ptr<TDataSet> offices(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ReportTitleInfo"),
                                                 {QStringLiteral("LocationID")}, {-1}));
     if (!offices || !offices->Active())
         return;

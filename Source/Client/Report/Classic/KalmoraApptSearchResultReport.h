@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 
@@ -83,7 +84,7 @@ class TKalmoraApptSearchResultReportModule : public TKalmoraReportOptionDialogMo
     Q_PROPERTY(bool ShowWebApptOnly MEMBER FShowWebApptOnly)
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 31040; }
+    static int ID() { return KalmoraScreens::AppointmentSearchResultsReport; }
     static QString ModuleName() { return QStringLiteral("ApptSearchResult"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Appointment Search Results Options"); }

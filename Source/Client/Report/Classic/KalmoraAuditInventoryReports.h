@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -49,7 +50,7 @@ public:
 };
 
 class TKalmoraUserActivitiesReportModule
-    : public TKalmoraClassicReportModule<32510, "M_458", "Security && Audit\\User Activities...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::UserActivitiesReport, "M_458", "Security && Audit\\User Activities...",
                                          TKalmoraUserActivitiesReportForm>
 {
     Q_OBJECT
@@ -58,7 +59,7 @@ public:
 };
 
 class TKalmoraUserLoginLogoffReportModule
-    : public TKalmoraClassicReportModule<32520, "M_459", "Security && Audit\\User Login/Logoff...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::UserLoginLogoffReport, "M_459", "Security && Audit\\User Login/Logoff...",
                                          TKalmoraUserLoginLogoffReportForm>
 {
     Q_OBJECT
@@ -122,7 +123,7 @@ public:
 };
 
 class TKalmoraInventoryListingReportModule
-    : public TKalmoraClassicReportModule<30370, "M_441", "Inventory\\Inventory Listing Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::InventoryListingReport, "M_441", "Inventory\\Inventory Listing Report...",
                                          TKalmoraInventoryListingForm>
 {
     Q_OBJECT
@@ -131,7 +132,7 @@ public:
 };
 
 class TKalmoraInventoryAdjustmentReportModule
-    : public TKalmoraClassicReportModule<30390, "M_442", "Inventory\\Inventory Adjustment Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::InventoryAdjustmentReport, "M_442", "Inventory\\Inventory Adjustment Report...",
                                          TKalmoraInventoryAdjustmentForm>
 {
     Q_OBJECT

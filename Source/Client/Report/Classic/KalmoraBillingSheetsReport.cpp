@@ -29,11 +29,12 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraBillingSheetsReportLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int RunRight = 0x8000;
 
 // "Y" only for a box that is enabled on its page and ticked. The run itself

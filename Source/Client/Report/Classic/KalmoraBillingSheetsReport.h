@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -21,7 +22,7 @@ class TKalmoraBillingSheetsReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraBillingSheetsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30200;
+    static constexpr int ReportID = KalmoraScreens::BillingSheetsReport;
 
     QLineEdit *edtProduceFrom = nullptr;
     QLineEdit *edtProduceTo = nullptr;
@@ -99,7 +100,7 @@ class TKalmoraBillingSheetsReportModule : public TKalmoraReportOptionDialogModul
     Q_PROPERTY(int LocationID MEMBER FLocationID)
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30200; }
+    static int ID() { return KalmoraScreens::BillingSheetsReport; }
     static QString ModuleName() { return QStringLiteral("M_419"); }
     static QString Category() { return QStringLiteral("REPORTS"); }
     static QString Caption() { return QStringLiteral("Scheduling\\Billing Sheets..."); }

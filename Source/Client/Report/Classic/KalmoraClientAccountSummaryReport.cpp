@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QVBoxLayout>
 
@@ -11,7 +12,7 @@ namespace KalmoraClientAccountSummaryReportLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraClientAccountSummaryReportModule> Registrar;
 
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 
 // The captions the template prints beside the figures.
 const char *const Labels[][2] = {
@@ -96,7 +97,7 @@ bool TKalmoraClientAccountSummaryReportForm::PrepareData(int AMode)
     for (const auto &label : L::Labels)
         AddParam(QLatin1String(label[0]), rptString, QLatin1String(label[1]));
     AddDataSet(QStringLiteral("ClientProfile"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientProfile"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ClientProfile"),
                            {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
                             QStringLiteral("IncludeDischarge"), QStringLiteral("IsVelmara")},
                            {ClientID(), IncidentID(), QStringLiteral("N"), QStringLiteral("N"), IsVelmara()}));

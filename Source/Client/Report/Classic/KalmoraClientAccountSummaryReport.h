@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraClientAccountSummaryReportForm : public TKalmoraReportDialog
 {
@@ -30,7 +31,7 @@ class TKalmoraClientAccountSummaryReportModule : public TKalmoraReportOptionDial
     Q_PROPERTY(int ClientID MEMBER FClientID)
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32220; }
+    static int ID() { return KalmoraScreens::ClientAccountSummaryReport; }
     static QString ModuleName() { return QStringLiteral("ClientAccountSummary"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Client Account Summary Options"); }

@@ -2,6 +2,7 @@
 
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,7 +12,7 @@ namespace KalmoraClientProfileReportLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraClientProfileReportModule> Registrar;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 } // namespace KalmoraClientProfileReportLocal
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 
@@ -36,7 +37,7 @@ class TKalmoraClientProfileReportModule : public TKalmoraReportOptionDialogModul
     Q_PROPERTY(QString ClientID MEMBER FClientID)
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 31020; }
+    static int ID() { return KalmoraScreens::ClientProfileReport; }
     static QString ModuleName() { return QStringLiteral("ClientProfile"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QString(); }

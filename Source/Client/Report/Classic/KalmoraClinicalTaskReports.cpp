@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraClinicalTaskReportsLocal {
 
@@ -27,8 +28,8 @@ const TKalmoraModuleRegistrar<TKalmoraClientMissingFieldsReportModule> MissingFi
 const TKalmoraModuleRegistrar<TKalmoraTestResultAnalysisModule> TestResultRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraTaskStatusReportModule> TaskStatusRegistrar;
 
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 constexpr int RunRight = 0x8000;
 
 using Q = TKalmoraExportQuoting;

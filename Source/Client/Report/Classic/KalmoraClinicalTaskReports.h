@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +19,7 @@ class TKalmoraClientMissingFieldsReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraClientMissingFieldsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30380;
+    static constexpr int ReportID = KalmoraScreens::ClientMissingFieldsReport;
 
     QLineEdit *edtStartDate = nullptr;
     QLineEdit *edtEndDate = nullptr;
@@ -42,7 +43,7 @@ protected:
 };
 
 class TKalmoraClientMissingFieldsReportModule
-    : public TKalmoraClassicReportModule<30380, "M_418", "Marketing\\Client Missing Fields Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::ClientMissingFieldsReport, "M_418", "Marketing\\Client Missing Fields Report...",
                                          TKalmoraClientMissingFieldsReportForm>
 {
     Q_OBJECT
@@ -58,7 +59,7 @@ class TKalmoraTestResultAnalysisReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraTestResultAnalysisReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30430;
+    static constexpr int ReportID = KalmoraScreens::TestResultAnalysisReport;
 
     QLineEdit *edtStartDate = nullptr;
     QLineEdit *edtEndDate = nullptr;
@@ -91,7 +92,7 @@ private:
 };
 
 class TKalmoraTestResultAnalysisModule
-    : public TKalmoraClassicReportModule<30430, "M_448", "Tasks && Clinical\\Test Result Analysis...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::TestResultAnalysisReport, "M_448", "Tasks && Clinical\\Test Result Analysis...",
                                          TKalmoraTestResultAnalysisReportForm>
 {
     Q_OBJECT
@@ -107,7 +108,7 @@ class TKalmoraTaskStatusReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraTaskStatusReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30500;
+    static constexpr int ReportID = KalmoraScreens::TaskStatusReport;
 
     QComboBox *cbxTask = nullptr;
     QComboBox *cbxDivision = nullptr;
@@ -133,7 +134,7 @@ private:
 };
 
 class TKalmoraTaskStatusReportModule
-    : public TKalmoraClassicReportModule<30500, "M_452", "Tasks && Clinical\\Task Status Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::TaskStatusReport, "M_452", "Tasks && Clinical\\Task Status Report...",
                                          TKalmoraTaskStatusReportForm>
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,9 +77,9 @@ void TKalmoraContactLogRecapReportForm::DialogShow()
     const QString today = QDate::currentDate().toString(ReportDateFormat());
     edtStartDate->setText(today);
     edtEndDate->setText(today);
-    FillOptionList(cbxCategory, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    FillOptionList(cbxCategory, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                {QStringLiteral("COMMENT_CATEGORY"), -1}));
-    const QVariant users = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Users"));
+    const QVariant users = CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Users"));
     FillOptionList(cbxAssignedBy, users);
     FillOptionList(cbxResponsibleParty, users);
     AddItemAllToOptionList(cbxCategory, QStringLiteral("All Categories"), true);
@@ -139,7 +140,7 @@ bool TKalmoraContactLogRecapReportForm::PrepareData(int AMode)
              responsible == -1 ? QStringLiteral("All Responsible Parties")
                                : QStringLiteral("Responsible Party: ") + cbxResponsibleParty->currentText());
     TDataSet *query = CreateQuery(
-        QStringLiteral("SERVICE_REPORT"), QStringLiteral("ContactLog"),
+        QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ContactLog"),
         {QStringLiteral("ContactID"), QStringLiteral("ContactType"), QStringLiteral("DateType"),
          QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DisplayOrder"),
          QStringLiteral("CategoryID"), QStringLiteral("IncludeNoFollowUpDate"), QStringLiteral("IncludePhoneNumber"),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +27,7 @@ public:
     QRadioButton *rbxByFollowupDate = nullptr;
     QCheckBox *chkIncludeResponsibleParty = nullptr;
 
-    static constexpr int ReportID = 32190;
+    static constexpr int ReportID = KalmoraScreens::ContactLogRecapReport;
 
     bool PrepareData(int AMode) override;
     void UpdatePrintStyle() override;
@@ -45,7 +46,7 @@ class TKalmoraContactLogRecapReportModule : public TKalmoraReportOptionDialogMod
     Q_PROPERTY(int ContactID MEMBER FContactID)
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32190; }
+    static int ID() { return KalmoraScreens::ContactLogRecapReport; }
     static QString ModuleName() { return QStringLiteral("ContactLogRecap"); }
     static QString Category() { return QStringLiteral("REPORTS"); }
     static QString Caption() { return QStringLiteral("Contact Log Recap Options"); }

@@ -8,6 +8,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ void TKalmoraEDI835RemittanceReportForm::edtRemittanceFileButtonClick()
 {
     using namespace KalmoraEDI835RemittanceReportLocal;
     const int location = LoginUser() ? LoginUser()->BillingLocationID() : -1;
-    const QString folder = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastRemittanceDirectory"),
+    const QString folder = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("LastRemittanceDirectory"),
                                              {ClaimSetting, location}));
     const QString file = Seams::Call(ChooseFile, &TKalmoraEDI835RemittanceDialogModuleForm::OpenFileDialog, this, folder,
                                      edtRemittanceFile->AsValue());
@@ -127,7 +128,7 @@ void TKalmoraEDI835RemittanceReportForm::LoadFile(const QString &AFileName)
     if (interchange.isEmpty())
         return;
     const std::unique_ptr<TDataSet> batches(OpenQuery(
-        QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("EDI835_REMITTANCE_BATCH"), {QStringLiteral("ReferenceNo")}, {interchange}));
+        QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("EDI835_REMITTANCE_BATCH"), {QStringLiteral("ReferenceNo")}, {interchange}));
     for (batches ? batches->First() : void(); batches && !batches->Eof(); batches->Next()) {
         auto *item = new QListWidgetItem(FieldFormat::FormatDateTime(
             FieldFormat::WithSettingsClock(QStringLiteral("mmmm dd, yyyy hh:nn ampm")), batches->FieldByName(QStringLiteral("BATCH_STAMP"))->AsDateTime()));
@@ -174,12 +175,12 @@ void TKalmoraEDI835RemittanceReportForm::KCustomModuleFormViewShowing(QObject *S
 bool TKalmoraEDI835RemittanceReportForm::PrepareData(int AMode)
 {
     const TKalmoraEDI835RemittanceReportModule *m = Choices();
-    AddDataSet(QStringLiteral("Remittance"), CreateQuery(QStringLiteral("SERVICE_OPERATION"),
+    AddDataSet(QStringLiteral("Remittance"), CreateQuery(QLatin1String(KalmoraServiceNames::Operation),
                                                          QStringLiteral("EDI835RemittanceReport"), {QStringLiteral("BatchID")},
                                                          {m ? m->FBatchID : 0}));
     AddParam(QStringLiteral("FileName"), rptString, m ? m->FFileName : QString());
     AddParam(QStringLiteral("ReasonCodes"), rptString,
-             VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("RemittanceReasonCodes"),
+             VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("RemittanceReasonCodes"),
                                {KalmoraEDI835RemittanceReportLocal::ReasonCodeStyle})));
     return TKalmoraReportDialog::PrepareData(AMode);
 }

@@ -4,6 +4,7 @@
 
 #include "Classic/KalmoraReportDialog.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLabel;
 class QListWidget;
@@ -57,7 +58,7 @@ class TKalmoraEDI835RemittanceReportModule : public TKalmoraReportOptionDialogMo
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
     static QString ModuleName() { return QStringLiteral("M_B_T"); }
-    static int ID() { return 31080; }
+    static int ID() { return KalmoraScreens::ReprintEDI835RemittanceReport; }
     static QString Category() { return QStringLiteral("ACTIONS"); }
     static QString Caption() { return QStringLiteral("Reprint EDI835 Remittance Report..."); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEDI835RemittanceReportForm>(); }

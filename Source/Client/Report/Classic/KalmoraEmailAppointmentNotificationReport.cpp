@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kit/KalmoraCustomReport.h"
 #include "KalmoraGlobals.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 
 namespace KalmoraEmailAppointmentNotificationReportLocal {
@@ -59,7 +60,7 @@ void TKalmoraNotificationReportForm::PrepareChoices(const QString &AFunc, const 
     AddParam(QStringLiteral("ClientDesc"), rptString, describe(m->FClientID, m->FClientDesc));
     AddParam(QStringLiteral("NewClientOnly"), rptString, BoolToYN(m->FNewClientOnly));
     TDataSet *query = CreateQuery(
-        QStringLiteral("SERVICE_OPERATION"), AFunc,
+        QLatin1String(KalmoraServiceNames::Operation), AFunc,
         {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("LocationID"), QStringLiteral("ResourceID"),
          QStringLiteral("DivisionID"), QStringLiteral("ClientID"), QStringLiteral("NewClientOnly")},
         {QVariant(start.startOfDay()), end.isValid() ? QVariant(end.startOfDay()) : QVariant(), m->FLocationID,

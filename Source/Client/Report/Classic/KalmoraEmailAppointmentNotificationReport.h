@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 
@@ -62,7 +63,7 @@ class TKalmoraEmailAppointmentNotificationReportModule : public TKalmoraNotifica
     Q_OBJECT
 public:
     using TKalmoraNotificationReportModule::TKalmoraNotificationReportModule;
-    static int ID() { return 32210; }
+    static int ID() { return KalmoraScreens::AppointmentReminderListReport; }
     static QString ModuleName() { return QStringLiteral("ApptNotification"); }
     static QString Category() { return QString(); }
     static QString Caption() { return QStringLiteral("Email Appointment Notification Options"); }

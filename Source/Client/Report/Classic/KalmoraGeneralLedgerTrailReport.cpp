@@ -4,6 +4,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,8 +17,8 @@
 #include <memory>
 
 namespace KalmoraGeneralLedgerTrailReportLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Accounts = QStringLiteral("GeneralLedgerPostingAuditTrailAccounts");
 const QString Trail = QStringLiteral("GeneralLedgerPostingAuditTrail");
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,7 +17,7 @@ class TKalmoraGeneralLedgerTrailReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraGeneralLedgerTrailReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30120;
+    static constexpr int ReportID = KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport;
 
     QLineEdit *edtStartDate = nullptr;
     QLineEdit *edtEndDate = nullptr;
@@ -41,7 +42,7 @@ private:
 };
 
 class TKalmoraGeneralLedgerTrailReportModule
-    : public TKalmoraClassicReportModule<30120, "M_402", "Finances\\General Ledger Posting && Audit Trail...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::GeneralLedgerPostingAndAuditTrailReport, "M_402", "Finances\\General Ledger Posting && Audit Trail...",
                                          TKalmoraGeneralLedgerTrailReportForm>
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "FieldValue.h"
 #include "DB.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QRegularExpression>
 
@@ -40,7 +41,7 @@ void TKalmoraGenericReceiptReportForm::ReadSettings()
         text->clear();
     FTopMargin = FBottomMargin = Currency();
     const std::unique_ptr<TDataSet> settings(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GenericReceiptSettings"), QStringList(), {}));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GenericReceiptSettings"), QStringList(), {}));
     if (!settings || settings->IsEmpty())
         return;
     settings->First();
@@ -82,9 +83,9 @@ bool TKalmoraGenericReceiptReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("Bottom_Margin"), rptCurrency, QVariant::fromValue(FBottomMargin));
     // The receipt heads with the invoice's own billing office.
     AddDataSet(QStringLiteral("LocationInfoData"),
-               CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyleSettings"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("InvoiceStyleSettings"),
                            {QStringLiteral("INVOICE_NO"), QStringLiteral("UsingInvoiceStyleID")}, {invoice, -1}));
-    AddDataSet(QStringLiteral("GenericReceipt"), CreateQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("GenericReceipt"),
+    AddDataSet(QStringLiteral("GenericReceipt"), CreateQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("GenericReceipt"),
                                                              {QStringLiteral("InvoiceNo")}, {invoice}));
     return TKalmoraReportDialog::PrepareData(AMode);
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraGroupActivityReportsLocal {
 
@@ -24,8 +25,8 @@ const TKalmoraModuleRegistrar<TKalmoraGroupAttendanceReportModule> AttendanceReg
 const TKalmoraModuleRegistrar<TKalmoraGroupSchedulingWorksheetReportModule> WorksheetRegistrar;
 const TKalmoraModuleRegistrar<TKalmoraClientActivitiesByServiceReportModule> ActivitiesRegistrar;
 
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 constexpr int RunRight = 0x8000;
 
 bool MayRunSomewhere(TKalmoraReportDialog *ADialog)

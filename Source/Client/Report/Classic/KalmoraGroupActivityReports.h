@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 class QLabel;
@@ -59,7 +60,7 @@ class TKalmoraGroupAttendanceReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraGroupAttendanceReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30350;
+    static constexpr int ReportID = KalmoraScreens::GroupAttendanceReport;
 
     QLineEdit *edtStartDate = nullptr;
     QLineEdit *edtEndDate = nullptr;
@@ -88,7 +89,7 @@ private:
 };
 
 class TKalmoraGroupAttendanceReportModule
-    : public TKalmoraClassicReportModule<30350, "M_439", "Scheduling\\Group Attendance...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::GroupAttendanceReport, "M_439", "Scheduling\\Group Attendance...",
                                          TKalmoraGroupAttendanceReportForm>
 {
     Q_OBJECT
@@ -105,7 +106,7 @@ class TKalmoraGroupSchedulingWorksheetReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraGroupSchedulingWorksheetReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30360;
+    static constexpr int ReportID = KalmoraScreens::GroupSchedulingWorksheetReport;
 
     QComboBox *cbxProvider = nullptr;
     QComboBox *cbxGroup = nullptr;
@@ -129,7 +130,7 @@ private:
 };
 
 class TKalmoraGroupSchedulingWorksheetReportModule
-    : public TKalmoraClassicReportModule<30360, "M_440", "Scheduling\\Group Scheduling Worksheet...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::GroupSchedulingWorksheetReport, "M_440", "Scheduling\\Group Scheduling Worksheet...",
                                          TKalmoraGroupSchedulingWorksheetReportForm>
 {
     Q_OBJECT

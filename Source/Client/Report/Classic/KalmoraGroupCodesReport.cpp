@@ -12,11 +12,13 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 namespace KalmoraGroupCodesReportLocal {
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int ReportModule = 32290;
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+constexpr int ReportModule = KalmoraScreens::GroupCodesListingReport;
 
 } // namespace KalmoraGroupCodesReportLocal
 
@@ -178,7 +180,7 @@ bool TKalmoraGroupCodesReportForm::PrepareData(int AMode)
         return ok ? value : 0;
     };
     AddDataSet(QStringLiteral("GroupCodes"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("GroupCodesListing"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("GroupCodesListing"),
                            {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"),
                             QStringLiteral("GroupCodeID"), QStringLiteral("ProviderID"), QStringLiteral("LocationID"),
                             QStringLiteral("ActionID"), QStringLiteral("UserID")},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QList>
 
@@ -49,7 +50,7 @@ public:
 };
 
 class TKalmoraGroupCodesReportModule
-    : public TKalmoraClassicReportModule<32290, "M_429", "Scheduling\\Group Codes Listing...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::GroupCodesListingReport, "M_429", "Scheduling\\Group Codes Listing...",
                                          TKalmoraGroupCodesReportForm>
 {
     Q_OBJECT

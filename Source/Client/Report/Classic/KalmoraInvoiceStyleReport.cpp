@@ -10,6 +10,7 @@
 #include "KalmoraSMTPClient.h"
 #include "KalmoraUtils.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,9 +27,9 @@
 #include <map>
 
 namespace KalmoraInvoiceStyleReportLocal {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
+const QString Invoice = QLatin1String(KalmoraServiceNames::Invoice);
 
 // Styles whose invoices go out together, one batch per style.
 bool Grouped(int AStyle)

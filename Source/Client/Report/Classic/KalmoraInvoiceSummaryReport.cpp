@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +79,7 @@ bool TKalmoraInvoiceSummaryReportForm::PrepareData(int AMode)
     TKalmoraUser *user = LoginUser();
     // The user goes before the report here, as the server takes them.
     AddDataSet(QStringLiteral("InvoiceSummary"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InvoiceSummary"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("InvoiceSummary"),
                            {QStringLiteral("InvoiceFrom"), QStringLiteral("InvoiceTo"), QStringLiteral("ServiceFrom"),
                             QStringLiteral("ServiceTo"), QStringLiteral("UnpaidOnly"), QStringLiteral("PayorID"),
                             QStringLiteral("ClientID"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),

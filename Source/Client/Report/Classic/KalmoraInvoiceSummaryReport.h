@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/Report.ClassicPlaceDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +15,7 @@ class TKalmoraInvoiceSummaryReportForm : public TKalmoraPlaceReportDialog
 public:
     explicit TKalmoraInvoiceSummaryReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30045;
+    static constexpr int ReportID = KalmoraScreens::InvoiceSummaryReport;
 
     QLineEdit *edtInvoiceFrom = nullptr;
     QLineEdit *edtInvoiceTo = nullptr;
@@ -33,7 +34,7 @@ private:
 };
 
 class TKalmoraInvoiceSummaryReportModule
-    : public TKalmoraClassicReportModule<30045, "M_456", "Finances\\Invoice Summary...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::InvoiceSummaryReport, "M_456", "Finances\\Invoice Summary...",
                                          TKalmoraInvoiceSummaryReportForm>
 {
     Q_OBJECT

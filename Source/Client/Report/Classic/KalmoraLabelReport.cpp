@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "KalmoraGlobals.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -14,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraLabelReportLocal {
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 // One label of the sheet miniature; a left click alone picks it.
 class TLabelShape : public QFrame

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -26,7 +27,7 @@ TKalmoraTableListingReportForm::TKalmoraTableListingReportForm(QObject *AOwner, 
 bool TKalmoraTableListingReportForm::PrepareData(int AMode)
 {
     AddDataSet(KalmoraListingReportsLocal::MaintenanceData,
-               CreateQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), FQuery, {}, {}));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Housekeeping), FQuery, {}, {}));
     return TKalmoraReportDialog::PrepareData(AMode);
 }
 
@@ -64,7 +65,7 @@ TKalmoraLocationReportForm::TKalmoraLocationReportForm(QObject *AOwner, QWidget 
 void TKalmoraLocationReportForm::DialogShow()
 {
     cbxDistrict->clear();
-    const QStringList lines = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+    const QStringList lines = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("OfficeDistricts")))
                                   .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const int eq = line.lastIndexOf(QLatin1Char('='));
@@ -80,7 +81,7 @@ bool TKalmoraLocationReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("DistrictDesc"), rptString,
              district == -1 ? QStringLiteral("All Districts") : QStringLiteral("District: ") + cbxDistrict->currentText());
     AddDataSet(KalmoraListingReportsLocal::MaintenanceData,
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Offices"), {QStringLiteral("DistrictID")},
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("Offices"), {QStringLiteral("DistrictID")},
                            {district}));
     return TKalmoraReportDialog::PrepareData(AMode);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QComboBox;
 
@@ -54,7 +55,7 @@ public:
     void DialogShow() override;
 };
 
-class TKalmoraDistrictsReportModule : public TKalmoraNamedReportModule<32230, "Districts", TKalmoraDistrictsReportForm>
+class TKalmoraDistrictsReportModule : public TKalmoraNamedReportModule<KalmoraScreens::DistrictsReport, "Districts", TKalmoraDistrictsReportForm>
 {
     Q_OBJECT
 public:
@@ -62,21 +63,21 @@ public:
 };
 
 class TKalmoraSatisfactionsReportModule
-    : public TKalmoraNamedReportModule<32260, "Satisfactions", TKalmoraSatisfactionsReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::SatisfactionsReport, "Satisfactions", TKalmoraSatisfactionsReportForm>
 {
     Q_OBJECT
 public:
     using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraTasksReportModule : public TKalmoraNamedReportModule<32270, "Tasks", TKalmoraTasksReportForm>
+class TKalmoraTasksReportModule : public TKalmoraNamedReportModule<KalmoraScreens::TasksReport, "Tasks", TKalmoraTasksReportForm>
 {
     Q_OBJECT
 public:
     using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraLocationReportModule : public TKalmoraNamedReportModule<32280, "Offices", TKalmoraLocationReportForm>
+class TKalmoraLocationReportModule : public TKalmoraNamedReportModule<KalmoraScreens::LocationsReport, "Offices", TKalmoraLocationReportForm>
 {
     Q_OBJECT
 public:

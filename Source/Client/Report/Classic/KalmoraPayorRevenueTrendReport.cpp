@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -150,7 +151,7 @@ bool TKalmoraPayorRevenueTrendReportForm::PrepareData(int AMode)
     AddLocationDescription(this, cbxLocation);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("RevenueTrend"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PayorRevenueTrend"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PayorRevenueTrend"),
                            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                             QStringLiteral("ReportType"), QStringLiteral("DetailBy"), QStringLiteral("ServiceID"),
                             QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),

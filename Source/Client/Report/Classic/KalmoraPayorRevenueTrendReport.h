@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/KalmoraTrendReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +15,7 @@ class TKalmoraPayorRevenueTrendReportForm : public TKalmoraTrendReportDialog
 public:
     explicit TKalmoraPayorRevenueTrendReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30250;
+    static constexpr int ReportID = KalmoraScreens::PayorRevenueTrendReport;
 
     QRadioButton *rbxMonthlyVersion = nullptr;
     QRadioButton *rbxDateRangeVersion = nullptr;
@@ -44,7 +45,7 @@ private:
 };
 
 class TKalmoraPayorRevenueTrendReportModule
-    : public TKalmoraClassicReportModule<30250, "M_411", "Operations\\Payor Revenue Trend...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::PayorRevenueTrendReport, "M_411", "Operations\\Payor Revenue Trend...",
                                          TKalmoraPayorRevenueTrendReportForm>
 {
     Q_OBJECT

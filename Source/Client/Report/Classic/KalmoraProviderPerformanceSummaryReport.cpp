@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 #include <QSignalBlocker>
 
 namespace KalmoraProviderPerformanceSummaryReportLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 } // namespace KalmoraProviderPerformanceSummaryReportLocal
 
 TKalmoraProviderPerformanceSummaryReportForm::TKalmoraProviderPerformanceSummaryReportForm(QObject *AOwner, QWidget *AParent)
@@ -97,7 +98,7 @@ void TKalmoraProviderPerformanceSummaryReportForm::LoadSummary()
     const int dateType = rbxShowByReferralDate->isChecked() ? 1 : rbxShowByAssessmentDate->isChecked() ? 3 : 2;
     TKalmoraUser *user = LoginUser();
     FSummary.reset(OpenQuery(
-        QStringLiteral("SERVICE_REPORT"), QStringLiteral("ProviderPerformanceSummary"),
+        QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ProviderPerformanceSummary"),
         {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
          QStringLiteral("UsePredictiveRevenue"), QStringLiteral("IncludeProducts"), QStringLiteral("RebookNotCancel"),
          QStringLiteral("IncludeCancelRebook"), QStringLiteral("ProviderTypeID"), QStringLiteral("ProviderID"),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <memory>
 
@@ -21,7 +22,7 @@ public:
     explicit TKalmoraProviderPerformanceSummaryReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraProviderPerformanceSummaryReportForm() override;
 
-    static constexpr int ReportID = 30280;
+    static constexpr int ReportID = KalmoraScreens::ProviderPerformanceSummaryReport;
 
     QLineEdit *edtStartDate = nullptr;
     QLineEdit *edtEndDate = nullptr;
@@ -57,7 +58,7 @@ private:
 };
 
 class TKalmoraProviderPerformanceSummaryReportModule
-    : public TKalmoraClassicReportModule<30280, "M_432", "Operations\\Provider Performance Summary...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::ProviderPerformanceSummaryReport, "M_432", "Operations\\Provider Performance Summary...",
                                          TKalmoraProviderPerformanceSummaryReportForm>
 {
     Q_OBJECT

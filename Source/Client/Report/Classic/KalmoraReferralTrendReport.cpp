@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraReferralTrendReportLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 } // namespace KalmoraReferralTrendReportLocal
 
 TKalmoraReferralTrendReportForm::TKalmoraReferralTrendReportForm(QObject *AOwner, QWidget *AParent)
@@ -87,7 +88,7 @@ bool TKalmoraReferralTrendReportForm::PrepareData(int AMode)
     // The chosen office heads the report, even the one signed in at.
     if (location > 0)
         AddDataSet(QStringLiteral("LocationInfoData"),
-                   CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
+                   CreateQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ReportTitleInfo"),
                                {QStringLiteral("LocationID")}, {location}));
     const int dateType = rbxShowByReferralDate->isChecked() ? 1 : rbxShowByContactDate->isChecked() ? 2 : 3;
     const QString showAddress = BoolToYN(EnabledOnPage(chkShowAddress) && chkShowAddress->isChecked());
@@ -112,7 +113,7 @@ bool TKalmoraReferralTrendReportForm::PrepareData(int AMode)
                  : QString());
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("ReferralTrend"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReferralTrend"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReferralTrend"),
                            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                             QStringLiteral("ShowAddress"), QStringLiteral("CategoryType"),
                             QStringLiteral("PhysicianTypeID"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),

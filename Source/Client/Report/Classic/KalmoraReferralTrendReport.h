@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/KalmoraTrendReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -13,7 +14,7 @@ class TKalmoraReferralTrendReportForm : public TKalmoraTrendReportDialog
 public:
     explicit TKalmoraReferralTrendReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30150;
+    static constexpr int ReportID = KalmoraScreens::ReferralTrendReport;
 
     QRadioButton *rbxShowByReferralDate = nullptr;
     QRadioButton *rbxShowByContactDate = nullptr;
@@ -31,7 +32,7 @@ public:
 };
 
 class TKalmoraReferralTrendReportModule
-    : public TKalmoraClassicReportModule<30150, "M_417", "Marketing\\Referral Trend Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::ReferralTrendReport, "M_417", "Marketing\\Referral Trend Report...",
                                          TKalmoraReferralTrendReportForm>
 {
     Q_OBJECT

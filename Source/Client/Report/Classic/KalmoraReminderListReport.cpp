@@ -2,6 +2,8 @@
 
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraUserReminders.h"
+#include "Catalogue/KalmoraServiceNames.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,7 +17,7 @@ TKalmoraReminderListReportForm::TKalmoraReminderListReportForm(QObject *AOwner, 
 {
     setObjectName(QStringLiteral("KalmoraReminderListReportForm"));
     setWindowTitle(QStringLiteral("Reminder Options"));
-    SetModuleID(32180);
+    SetModuleID(KalmoraScreens::ReminderListReport);
     auto *range = new QGroupBox(QStringLiteral("Date Range of Next Occurrence "), tabGeneral);
     auto *form = new QFormLayout(range);
     edtStartDate = new QLineEdit(range);
@@ -57,7 +59,7 @@ bool TKalmoraReminderListReportForm::PrepareData(int AMode)
     ReminderReportRange(day(edtStartDate), day(edtEndDate), start, end);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("Reminder"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReminderList"),
                            {QStringLiteral("UserID"), QStringLiteral("StartDate"), QStringLiteral("EndDate")},
                            {user ? user->ID() : 0, start, end}));
     return TKalmoraReportDialog::PrepareData(AMode);

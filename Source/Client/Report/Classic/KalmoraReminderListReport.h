@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QLineEdit;
 
@@ -26,7 +27,7 @@ class TKalmoraReminderListReportModule : public TKalmoraReportOptionDialogModule
     Q_OBJECT
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32180; }
+    static int ID() { return KalmoraScreens::ReminderListReport; }
     static QString ModuleName() { return QStringLiteral("ReminderList"); }
     static QString Caption() { return QStringLiteral("Reminder Options"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraReminderListReportForm>(); }

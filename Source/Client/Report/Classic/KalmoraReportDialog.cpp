@@ -32,6 +32,7 @@
 #include "ReportPreview.h"
 #include "ReportPrint.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -72,7 +73,7 @@
 #include <algorithm>
 
 namespace KalmoraReportDialogLocal {
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString FaxValue = QStringLiteral("@QVFAX");
 constexpr int MaxOptionsLength = 4096;
 constexpr int MaxFaxBatches = 100;
@@ -688,7 +689,7 @@ QString TKalmoraReportDialog::OfficesOfAllLocations()
         const TKalmoraUser *user = LoginUser();
         FOfficesOfAllLocations = KalmoraOfficesOfAllLocations(user, ModuleID(), [&] {
             return VarToLines(
-                CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {ModuleID(), user->ID()}));
+                CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), {ModuleID(), user->ID()}));
         });
     }
     return *FOfficesOfAllLocations;
@@ -745,7 +746,7 @@ void TKalmoraReportDialog::AddStandardParams()
     TKalmoraGlobalSettings *global = GlobalSettings();
     AddParam(QStringLiteral("UseRVU"), rptBoolean, global && global->UseRVU());
     TKalmoraUser *user = LoginUser();
-    TDataSet *info = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
+    TDataSet *info = OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ReportTitleInfo"),
                                {QStringLiteral("LocationID")}, {user ? user->LoginLocationID() : 0});
     if (!info)
         return;
@@ -928,7 +929,7 @@ TEmailAccountSettings TKalmoraReportDialog::GetEmailAccountSettings(bool AUseGlo
     TEmailAccountSettings account;
     TKalmoraUser *user = LoginUser();
     std::unique_ptr<TDataSet> rows(
-        AUseGlobal ? OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), {})
+        AUseGlobal ? OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GlobalSettings"), QStringList(), {})
                    : OpenQuery(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("FaxSettings"),
                                {QStringLiteral("UserID"), QStringLiteral("LoginLocationID")},
                                {user ? user->ID() : 0, user ? user->LoginLocationID() : 0}));
@@ -1504,7 +1505,7 @@ void TKalmoraReportDialog::SetPayorList(QComboBox *AComboBox, QStringList &AItem
 {
     if (!AComboBox || AItems.size() > 1)
         return;
-    const QString payors = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}).toString();
+    const QString payors = CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Contact"), {QStringLiteral("PA")}).toString();
     for (const QString &line : payors.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
         AItems << line;
     FillOptionList(AComboBox, AItems);

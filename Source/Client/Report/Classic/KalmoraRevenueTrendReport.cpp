@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraFormText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraRevenueTrendReportLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 } // namespace KalmoraRevenueTrendReportLocal
 
 TKalmoraRevenueTrendReportForm::TKalmoraRevenueTrendReportForm(QObject *AOwner, QWidget *AParent)
@@ -111,7 +112,7 @@ bool TKalmoraRevenueTrendReportForm::PrepareData(int AMode)
     AddLocationDescription(this, cbxLocation);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("RevenueTrend"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueTrend"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("RevenueTrend"),
                            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
                             QStringLiteral("ShowDataType"), QStringLiteral("ProviderID"), QStringLiteral("FeeTypeID"),
                             QStringLiteral("ServiceID"), QStringLiteral("IncludeProducts"), QStringLiteral("DivisionID"),

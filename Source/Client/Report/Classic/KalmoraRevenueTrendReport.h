@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Classic/KalmoraTrendReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -13,7 +14,7 @@ class TKalmoraRevenueTrendReportForm : public TKalmoraTrendReportDialog
 public:
     explicit TKalmoraRevenueTrendReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30140;
+    static constexpr int ReportID = KalmoraScreens::RevenueTrendReport;
 
     QRadioButton *rbxByServiceDate = nullptr;
     QRadioButton *rbxByEntryDate = nullptr;
@@ -33,7 +34,7 @@ public:
 };
 
 class TKalmoraRevenueTrendReportModule
-    : public TKalmoraClassicReportModule<30140, "M_413", "Operations\\Revenue Trend Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::RevenueTrendReport, "M_413", "Operations\\Revenue Trend Report...",
                                          TKalmoraRevenueTrendReportForm>
 {
     Q_OBJECT

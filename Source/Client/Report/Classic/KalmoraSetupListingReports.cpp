@@ -7,6 +7,7 @@
 #include "Classic/Report.ClassicOptions.h"
 #include "Kit/Report.Export.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,8 @@
 #include <memory>
 
 namespace KalmoraSetupListingReportsLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString AllPayors = QStringLiteral("All Payors");
 const QString AllFeeTypes = QStringLiteral("All Fee Types");
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classic/KalmoraListingReports.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -115,7 +116,7 @@ public:
 };
 
 class TKalmoraFeeListingReportModule
-    : public TKalmoraNamedReportModule<32060, "FeeListing", TKalmoraFeeListingReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::FeeListingReport, "FeeListing", TKalmoraFeeListingReportForm>
 {
     Q_OBJECT
 public:
@@ -123,7 +124,7 @@ public:
 };
 
 class TKalmoraLedgerAccountsReportModule
-    : public TKalmoraNamedReportModule<32070, "LedgerAccounts", TKalmoraLedgerAccountsReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::LedgerAccountsReport, "LedgerAccounts", TKalmoraLedgerAccountsReportForm>
 {
     Q_OBJECT
 public:
@@ -131,7 +132,7 @@ public:
 };
 
 class TKalmoraPaymentMethodsReportModule
-    : public TKalmoraNamedReportModule<32090, "PaymentMethods", TKalmoraPaymentMethodsReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::PaymentMethodsReport, "PaymentMethods", TKalmoraPaymentMethodsReportForm>
 {
     Q_OBJECT
 public:
@@ -139,7 +140,7 @@ public:
 };
 
 class TKalmoraServiceLocationCategoriesReportModule
-    : public TKalmoraNamedReportModule<32100, "ServiceLocations", TKalmoraServiceLocationCategoriesReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::ServiceLocationsReport, "ServiceLocations", TKalmoraServiceLocationCategoriesReportForm>
 {
     Q_OBJECT
 public:
@@ -147,7 +148,7 @@ public:
 };
 
 class TKalmoraCollectionStatusReportModule
-    : public TKalmoraNamedReportModule<32050, "CollectionStatus", TKalmoraCollectionStatusReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::CollectionStatusReport, "CollectionStatus", TKalmoraCollectionStatusReportForm>
 {
     Q_OBJECT
 public:
@@ -155,7 +156,7 @@ public:
 };
 
 class TKalmoraContactCategoriesReportModule
-    : public TKalmoraNamedReportModule<32110, "ContactCategories", TKalmoraContactCategoriesReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::ContactCategoriesReport, "ContactCategories", TKalmoraContactCategoriesReportForm>
 {
     Q_OBJECT
 public:
@@ -163,21 +164,21 @@ public:
 };
 
 class TKalmoraDischargeCategoriesReportModule
-    : public TKalmoraNamedReportModule<32030, "DischargeCategories", TKalmoraDischargeCategoriesReportForm>
+    : public TKalmoraNamedReportModule<KalmoraScreens::DischargeCategoriesReport, "DischargeCategories", TKalmoraDischargeCategoriesReportForm>
 {
     Q_OBJECT
 public:
     using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraDivisionsReportModule : public TKalmoraNamedReportModule<32120, "Divisions", TKalmoraDivisionsReportForm>
+class TKalmoraDivisionsReportModule : public TKalmoraNamedReportModule<KalmoraScreens::DivisionsReport, "Divisions", TKalmoraDivisionsReportForm>
 {
     Q_OBJECT
 public:
     using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraModifiersReportModule : public TKalmoraNamedReportModule<32080, "Modifiers", TKalmoraModifiersReportForm>
+class TKalmoraModifiersReportModule : public TKalmoraNamedReportModule<KalmoraScreens::ModifiersReport, "Modifiers", TKalmoraModifiersReportForm>
 {
     Q_OBJECT
 public:

@@ -21,10 +21,11 @@
 
 #include <memory>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraTreatmentStatisticsReportLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 constexpr int RunRight = 0x8000;
 } // namespace KalmoraTreatmentStatisticsReportLocal
 

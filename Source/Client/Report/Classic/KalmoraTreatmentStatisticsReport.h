@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,7 +16,7 @@ class TKalmoraTreatmentStatisticsReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraTreatmentStatisticsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 30160;
+    static constexpr int ReportID = KalmoraScreens::TreatmentStatisticsReport;
 
     QComboBox *cbxClientStatus = nullptr;
     QLineEdit *edtServiceFrom = nullptr;
@@ -61,7 +62,7 @@ private:
 };
 
 class TKalmoraTreatmentStatisticsReportModule
-    : public TKalmoraClassicReportModule<30160, "M_414", "Operations\\Treatment Statistics...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::TreatmentStatisticsReport, "M_414", "Operations\\Treatment Statistics...",
                                          TKalmoraTreatmentStatisticsReportForm>
 {
     Q_OBJECT

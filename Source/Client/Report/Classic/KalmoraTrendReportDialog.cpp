@@ -3,6 +3,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Classic/Report.ClassicOptions.h"
 #include "Shell/KalmoraResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -66,7 +67,7 @@ void TKalmoraTrendReportDialog::FillDateAndPlaces()
     FillOptionList(cbxMonth, KalmoraMonthItems());
     cbxMonth->setCurrentIndex(0);
     edtYear->setText(QString::number(QDate::currentDate().year()));
-    FillOptionList(cbxDivision, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    FillOptionList(cbxDivision, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                          {QStringLiteral("DIVISION"), -1}));
     AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
     KalmoraClassicOptions::FillLocations(this, cbxLocation, cbxLocation->isEnabled());

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 TKalmoraWaitingListReportForm::TKalmoraWaitingListReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
@@ -119,7 +120,7 @@ void TKalmoraWaitingListReportForm::DialogShow()
     FillOptionList(cbxClientRange, QStringList{QStringLiteral("Non-Expired Clients=1"), QStringLiteral("Expired Clients=2")});
     AddItemAllToOptionList(cbxClientRange, QStringLiteral("Any Status"), true);
     cbxClientRange->setCurrentIndex(1);
-    FillOptionList(cbxWaitingListType, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    FillOptionList(cbxWaitingListType, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                                 {QStringLiteral("WAITINGLIST_TYPE"), -1}));
     AddItemAllToOptionList(cbxWaitingListType, QStringLiteral("All Waiting List Types"), true);
     FillOptionList(cbxTimeOfDay, TKalmoraWaitingListDetailModuleForm::DayTimeList());
@@ -127,14 +128,14 @@ void TKalmoraWaitingListReportForm::DialogShow()
     TKalmoraUser *user = LoginUser();
     // A provider who may see only his own reports sees only himself.
     if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
-        FillOptionList(cbxProvider, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {user->ID()}));
+        FillOptionList(cbxProvider, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Providers"), {user->ID()}));
         cbxProvider->setCurrentIndex(0);
         cbxProvider->setEnabled(false);
     } else {
-        FillOptionList(cbxProvider, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {-1}));
+        FillOptionList(cbxProvider, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Providers"), {-1}));
         AddItemAllToOptionList(cbxProvider, QStringLiteral("All Providers"), true);
     }
-    FillOptionList(cbxLocation, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    FillOptionList(cbxLocation, CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                          {ReportID, user ? user->ID() : -1}));
     const bool all = UserSettings() && UserSettings()->ReportDefaultToAllLocation();
     AddItemAllToOptionList(cbxLocation, QStringLiteral("All Locations"), all);
@@ -170,7 +171,7 @@ bool TKalmoraWaitingListReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("ServiceLocationDesc"), rptString,
              chosen(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: ")));
     TDataSet *query = CreateQuery(
-        QStringLiteral("SERVICE_REPORT"), QStringLiteral("WaitingList"),
+        QLatin1String(KalmoraServiceNames::Report), QStringLiteral("WaitingList"),
         {QStringLiteral("DayOfWeeks"), QStringLiteral("ExcludeDischargedPatients"), QStringLiteral("ClientRange"),
          QStringLiteral("WaitingListTypeID"), QStringLiteral("TimeOfDay"), QStringLiteral("ProviderID"),
          QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classic/KalmoraReportDialog.h"
+#include "Catalogue/KalmoraModules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,7 +16,7 @@ class TKalmoraWaitingListReportForm : public TKalmoraReportDialog
 public:
     explicit TKalmoraWaitingListReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    static constexpr int ReportID = 31070;
+    static constexpr int ReportID = KalmoraScreens::WaitingListReport;
 
     QGroupBox *gbxWeekDays = nullptr;
     // Sunday to Saturday, in the order of their bits.
@@ -53,7 +54,7 @@ private:
 };
 
 class TKalmoraWaitingListReportModule
-    : public TKalmoraClassicReportModule<31070, "M_427", "Scheduling\\Waiting List Report...",
+    : public TKalmoraClassicReportModule<KalmoraScreens::WaitingListReport, "M_427", "Scheduling\\Waiting List Report...",
                                          TKalmoraWaitingListReportForm>
 {
     Q_OBJECT

@@ -18,11 +18,12 @@
 
 #include <algorithm>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraClassicOptions {
 
 namespace ClassicOptionsLocal {
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 constexpr int RunRight = 0x8000;
 
 QLabel *Caption(QGridLayout *AGrid, const QString &ACaption, QWidget *ABuddy)

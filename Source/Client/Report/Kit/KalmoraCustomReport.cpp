@@ -20,6 +20,7 @@
 #include "ReportTemplate.h"
 #include "StringList.h"
 #include "LocaleFormat.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,8 +64,8 @@ QString PreviewCaption(const QString &ATemplate)
     return words;
 }
 
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 struct TTemplateFunction
 {
@@ -366,7 +367,7 @@ QString TKalmoraCustomReport::OfficesOfAllLocations()
                                        ? global->User()
                                        : nullptr;
         FOfficesOfAllLocations = KalmoraOfficesOfAllLocations(user, ReportID(), [&] {
-            return VarToLines(FResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+            return VarToLines(FResources->CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                                    {ReportID(), user->ID()}));
         });
     }

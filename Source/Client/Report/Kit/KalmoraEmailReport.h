@@ -7,6 +7,7 @@
 #include "KalmoraServerMail.h"
 #include "ReportExport.h"
 #include "Seams.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -70,7 +71,7 @@ public:
 
     void AfterPrint() override;
     void AfterPreview() override;
-    int ReportID() override { return 90010; }
+    int ReportID() override { return KalmoraScreens::EmailReport; }
     QString ReportName(int) override { return QString(); }
     bool PrepareReportTemplate(int ABatchIndex) override;
     // The designer edits the template under its own name, not the mail's title.

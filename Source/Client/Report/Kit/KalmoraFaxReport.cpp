@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFileInfo>
 
@@ -94,7 +95,7 @@ void TKalmoraFaxReport::WriteLog(TKalmoraCustomReport *AReport, int)
         return;
     const QDateTime now = Now();
     const QDateTime reminder = ReminderTime();
-    CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CreateFaxLog"),
+    CallFunc(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("CreateFaxLog"),
              {JobID(), now.date(), now, RecipientFax, Comment.left(4096), IncidentID, AReport->ReportID(),
               BoolToYN(AddToContactLog), ContactID, ContactLogCategoryID, now,
               RecipientName, ResponsiblePartyID, FollowupDate, BoolToYN(Completed),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kit/KalmoraEmailReport.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,7 +41,7 @@ public:
     static QDateTime Now();
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override { return 90011; }
+    int ReportID() override { return KalmoraScreens::FaxReport; }
     QString ReportName(int) override { return QStringLiteral("FaxCover"); }
     void Design() override;
 

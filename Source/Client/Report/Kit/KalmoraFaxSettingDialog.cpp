@@ -4,6 +4,7 @@
 #include "Kit/KalmoraFaxRecipientPanel.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,11 +123,11 @@ bool TKalmoraFaxSettingDialogModuleForm::Execute(const QStringList &ARecipiens, 
     if (AContactID > 0) {
         pnlFax->ShowContactLog(true, AAddToContactLog);
         QStringList categories, users;
-        for (const QString &line : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CommentCategory"))
+        for (const QString &line : CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CommentCategory"))
                                        .toString()
                                        .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
             categories << line;
-        for (const QString &line : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Users"))
+        for (const QString &line : CallFunc(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Users"))
                                        .toString()
                                        .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
             users << line;

@@ -11,6 +11,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -147,7 +148,7 @@ void TKalmoraReportOptionDialogModuleForm::FillOptionLists()
 void TKalmoraReportOptionDialogModuleForm::FillOptionList(TKComboBox *AList)
 {
     using namespace KalmoraReportOptionDialogLists;
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     const TKalmoraUser *user = LoginUser();
     const TKalmoraGlobalResources *global = GlobalResources();
     const int country = global ? global->CountryID() : 0;

@@ -58,11 +58,12 @@
 
 #include <cmath>
 #include "Kit/KalmoraReportRights.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraReportOptionDialogLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The trays of a CUPS printer ("InputSlot" of its options), numbered from 1;
 // the starred one is the current.
@@ -1430,7 +1431,7 @@ QStringList TKalmoraReportOptionDialogModuleForm::ListLines(const QString &AServ
 bool TKalmoraReportOptionDialogModuleForm::FillProviderList(TKComboBox *AProvider)
 {
     const QSignalBlocker quiet(AProvider);
-    AProvider->SetItems(ListLines(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Providers")));
+    AProvider->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("Providers")));
     const TKalmoraUser *user = LoginUser();
     const bool usable = !(user && user->SelfReports());
     AProvider->setEnabled(usable);
@@ -1445,7 +1446,7 @@ void TKalmoraReportOptionDialogModuleForm::FillDivisionList(TKComboBox *ADivisio
                                                             bool AWithAll)
 {
     const QSignalBlocker quiet(ADivision);
-    ADivision->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), Args));
+    ADivision->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"), Args));
     if (AWithAll)
         AddItemAllToOptionList(ADivision, QStringLiteral("All Divisions"), true);
 }
@@ -1453,7 +1454,7 @@ void TKalmoraReportOptionDialogModuleForm::FillDivisionList(TKComboBox *ADivisio
 void TKalmoraReportOptionDialogModuleForm::FillLocationList(TKComboBox *ALocation, const QVariantList &Args)
 {
     const QSignalBlocker quiet(ALocation);
-    ALocation->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), Args));
+    ALocation->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"), Args));
     const TKalmoraUser *user = LoginUser();
     const bool allByDefault = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
     AddItemAllToOptionList(ALocation, QStringLiteral("All Locations"), allByDefault);

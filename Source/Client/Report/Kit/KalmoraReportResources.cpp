@@ -16,6 +16,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -26,8 +27,8 @@
 
 namespace KalmoraReportResourcesLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString LineBreak = QStringLiteral("\r\n");
 
 // The name=value line of a format list named by the country.

@@ -11,6 +11,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -22,7 +23,7 @@
 
 namespace ClientPortalDocumentLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
 const QString DocumentStorage = QStringLiteral("DOCUMENT_STORAGE");
 const QString PortalTitle = QStringLiteral("Client Portal");
 
@@ -197,7 +198,7 @@ bool TKalmoraClientPortalDocumentDialogForm::Lock(int ADocumentID)
     QByteArray packed;
     if (!ProducePdf(packed))
         return false;
-    const QString storage = QStringLiteral("SERVICE_STORAGE"), detail = QStringLiteral("STORAGE_DETAIL");
+    const QString storage = QLatin1String(KalmoraServiceNames::Storage), detail = QStringLiteral("STORAGE_DETAIL");
     const std::unique_ptr<TDataSet> copy(OpenQuery(storage, detail, {QStringLiteral("StorageID")}, {ADocumentID}));
     if (!copy || !KalmoraClientPortal::WriteStorageRow(*copy, ADocumentID, packed))
         return false;

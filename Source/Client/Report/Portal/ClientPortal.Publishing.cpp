@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -25,8 +26,8 @@
 
 namespace ClientPortalPublishingLocal {
 
-const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
-const QString ClientStorage = QStringLiteral("SERVICE_CLIENTSTORAGE");
+const QString Documentation = QLatin1String(KalmoraServiceNames::Documentation);
+const QString ClientStorage = QLatin1String(KalmoraServiceNames::ClientStorage);
 const QString NoteStorage = QStringLiteral("PROGRESSNOTE_STORAGE");
 const QString PortalTitle = QStringLiteral("Client Portal");
 
@@ -106,7 +107,7 @@ bool KalmoraClientPortal::Publish(TKalmoraDialogForm &AForm, TDataSet &ARow, con
     if (!PackedPdf(AReport, packed))
         return false;
     const int storageID = VarToInt(
-        AForm.CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_STORAGE"), 1}));
+        AForm.CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"), {QStringLiteral("SEQ_STORAGE"), 1}));
     std::unique_ptr<TDataSet> storage(
         AForm.OpenQuery(L::ClientStorage, QStringLiteral("CLIENT_STORAGE"), {QStringLiteral("StorageID")}, {storageID}));
     if (!storage || !WriteStorageRow(*storage, storageID, packed))

@@ -4,6 +4,7 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.LocationText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
 {
@@ -47,6 +48,6 @@ bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
                               LocationID,   ReportID(),         Resources()->Session().UserID,
                               AssignedBy,   PartyID};
     AddDataSet(QStringLiteral("ContactLogFollowup"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ContactLog"), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ContactLog"), names, values));
     return answer;
 }

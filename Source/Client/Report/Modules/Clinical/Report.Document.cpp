@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "KalmoraGlobals.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDomElement>
 #include <QFont>
@@ -220,7 +221,7 @@ bool TKalmoraCustomDocumentReport::BeforePrepare()
         const QString text = ids.join(QLatin1Char(','));
         std::unique_ptr<TDataSet> order;
         if (text.size() <= MaxIDText)
-            order.reset(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+            order.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsInOrder"),
                                   {QStringLiteral("DocumentIDs")}, {text}));
         const QStringList answer = order && order->RecordCount() == 1
                                        ? order->FieldByName(QStringLiteral("RESULT"))->AsString().split(QLatin1Char(','))
@@ -254,7 +255,7 @@ bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
     QString type;
     ExtractPath(Documents.at(ABatchIndex), document, kind, type);
     if (IsLockedDocument(document)) {
-        TDataSet *copy = OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+        TDataSet *copy = OpenQuery(QLatin1String(KalmoraServiceNames::Storage), QStringLiteral("STORAGE_DETAIL"),
                                    {QStringLiteral("StorageID")}, {document});
         if (!copy)
             return false;
@@ -279,7 +280,7 @@ bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
 // record: the options, its office, goals, diagnoses, body chart and services.
 void TKalmoraCustomDocumentReport::AddFormData(int ADocumentID, int AKind)
 {
-    const QString report = QStringLiteral("SERVICE_REPORT");
+    const QString report = QLatin1String(KalmoraServiceNames::Report);
     const QStringList byID{QStringLiteral("DocumentID")};
     const std::pair<const char *, bool> flags[] = {
         {"IncludeSignatureDate", IncludeSignatureDate},
@@ -294,7 +295,7 @@ void TKalmoraCustomDocumentReport::AddFormData(int ADocumentID, int AKind)
     for (const auto &[name, value] : flags)
         AddParam(QLatin1String(name), rptBoolean, value);
     AddDataSet(QStringLiteral("LocationInfoData"),
-               CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DocReportTitleInfo"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("DocReportTitleInfo"),
                            {QStringLiteral("DocumentID"), QStringLiteral("UserID")},
                            {ADocumentID, Resources()->Session().UserID}));
     AddOwnRecord(ADocumentID, AKind);
@@ -325,7 +326,7 @@ void TKalmoraCustomDocumentReport::AddFormData(int ADocumentID, int AKind)
 // with their long texts wrapped.
 void TKalmoraCustomDocumentReport::AddOwnRecord(int ADocumentID, int AKind)
 {
-    const QString report = QStringLiteral("SERVICE_REPORT");
+    const QString report = QLatin1String(KalmoraServiceNames::Report);
     const QStringList byID{QStringLiteral("DocumentID")};
     const int country = Resources()->CountryID();
     const QStringList names{QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),

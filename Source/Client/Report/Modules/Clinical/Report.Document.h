@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Kit/KalmoraCustomReport.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QStringList>
 
@@ -32,7 +33,7 @@ public:
     bool TodayGoalsOnly = false;
     bool IncludeProviderNameInFooter = false;
 
-    int ReportID() override { return 32170; }
+    int ReportID() override { return KalmoraScreens::DocumentsReport; }
     QString ReportName(int BatchIndex) override;
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;

@@ -1,6 +1,7 @@
 #include "Modules/Clinical/Report.DocumentProgressNoteStatus.h"
 
 #include "Kit/KalmoraReportResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportDocumentProgressNoteStatusLocal {
 
@@ -63,6 +64,6 @@ bool TKalmoraCustomDocumentProgressNoteStatusReport::PrepareDatasets(int ABatchI
                               DocTypeID,  ProviderID, DivisionID, LocationID, ReportID(),
                               Resources()->Session().UserID};
     AddDataSet(QStringLiteral("SOAPNotes"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ProgressNoteStatus"), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ProgressNoteStatus"), names, values));
     return answer;
 }

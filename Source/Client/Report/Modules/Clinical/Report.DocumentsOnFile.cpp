@@ -5,6 +5,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.LocationText.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -78,7 +79,7 @@ bool TKalmoraCustomDocumentsOnFileReport::PrepareDatasets(int ABatchIndex)
              FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
     AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraChosenLocationText(LocationID, LocationName));
     AddDataSet(QStringLiteral("DocumentsX"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsOnFile"), QueryNames(), QueryValues()));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsOnFile"), QueryNames(), QueryValues()));
     return answer;
 }
 
@@ -88,7 +89,7 @@ QString TKalmoraCustomDocumentsOnFileReport::ExportData(TStrings &Dta)
     if (!Resources())
         return QString();
     const std::unique_ptr<TDataSet> ds(
-        OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsOnFile"), QueryNames(), QueryValues()));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsOnFile"), QueryNames(), QueryValues()));
     if (!ds)
         return QString();
     Dta.Add(KalmoraExportHeader(Columns));

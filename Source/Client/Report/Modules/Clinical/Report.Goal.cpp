@@ -6,6 +6,7 @@
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.Export.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace ReportGoalLocal {
 
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 } // namespace ReportGoalLocal
 

@@ -4,6 +4,7 @@
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.LocationText.h"
 #include "KalmoraGlobals.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportPhysicianEvaluationTrackingLocal {
 
@@ -46,6 +47,6 @@ bool TKalmoraCustomPhysicianEvaluationTrackingReport::PrepareDatasets(int ABatch
                               OrderBy,      ActionTypeID,         ProviderID,         DivisionID,
                               LocationID,   ReportID(),           Resources()->Session().UserID};
     AddDataSet(QStringLiteral("PhysicianAppointment"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PhysicianAppointmentTracking"), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PhysicianAppointmentTracking"), names, values));
     return answer;
 }

@@ -5,14 +5,15 @@
 #include "Finally.h"
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDomElement>
 #include <memory>
 
 namespace ReportProgressNoteLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
+const QString ServiceLookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 } // namespace ReportProgressNoteLocal
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kit/KalmoraCustomReport.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -38,7 +39,7 @@ public:
     bool NoIncidentInfo = false;
     bool IncludeClientSignature = false;
 
-    int ReportID() override { return 30181; }
+    int ReportID() override { return KalmoraScreens::ProgressNoteReport; }
     bool BeforePrepare() override;
 
 protected:

@@ -8,6 +8,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -84,14 +85,14 @@ void TKalmoraContactLogFollowUpReportModuleForm::KCustomModuleFormViewInitialize
     edtStartDate->SetAsDate(QDate(today.year() - 19, 1, 1));
     edtEndDate->SetAsDate(today);
     cbxCategory->SetItems(
-        ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("COMMENT_CATEGORY")}));
+        ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"), {QStringLiteral("COMMENT_CATEGORY")}));
     FillOptionLists({cbxLocation});
     AddItemAllToOptionList(cbxCategory, QStringLiteral("All Categories"), true);
     cbxContactTypes->SetItems({QStringLiteral("<All Contacts>=**"), QStringLiteral("Patients=PT"),
                                QStringLiteral("Payors=PA"), QStringLiteral("Physicians=DR"),
                                QStringLiteral("Providers=PR"), QStringLiteral("Others=XX")});
     cbxContactTypes->SetItemIndex(0);
-    const QStringList users = ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Users"));
+    const QStringList users = ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Users"));
     cbxAssignedBy->SetItems(users);
     cbxResponsibleParty->SetItems(users);
     AddItemAllToOptionList(cbxAssignedBy, QStringLiteral("All Users"), true);

@@ -12,6 +12,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -174,7 +175,7 @@ void TKalmoraDocumentReportModuleForm::ShowGeneralPage(bool ACustomized, bool AO
     }
     if (Resources())
         FLockedStatus = Resources()
-                            ->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+                            ->CallFunc(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DocumentsInOrder"),
                                        {FDocuments.join(u',')})
                             .toInt();
 }
@@ -271,10 +272,10 @@ QString TKalmoraDocumentReportModuleForm::WriteStoredFile(const QString &AEntry,
     int id = -1, kind = 0;
     QString type;
     TKalmoraCustomDocumentReport::ExtractPath(AEntry, id, kind, type);
-    std::unique_ptr<TDataSet> document(Resources()->OpenQuery(QStringLiteral("SERVICE_DOCUMENTATION"),
+    std::unique_ptr<TDataSet> document(Resources()->OpenQuery(QLatin1String(KalmoraServiceNames::Documentation),
                                                               QStringLiteral("DOCUMENT_DETAIL"),
                                                               {QStringLiteral("DocumentID")}, {id}));
-    std::unique_ptr<TDataSet> storage(Resources()->OpenQuery(QStringLiteral("SERVICE_STORAGE"),
+    std::unique_ptr<TDataSet> storage(Resources()->OpenQuery(QLatin1String(KalmoraServiceNames::Storage),
                                                              QStringLiteral("STORAGE_DETAIL"),
                                                              {QStringLiteral("StorageID")}, {id}));
     AFailed = !document || !storage;

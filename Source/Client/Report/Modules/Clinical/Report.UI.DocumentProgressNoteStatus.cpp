@@ -8,6 +8,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,7 +84,7 @@ void TKalmoraDocumentProgressNoteStatusReportModuleForm::KCustomModuleFormViewIn
     cbxStatus->SetItems({QStringLiteral("Complete Signed=C"), QStringLiteral("Incomplete=X"),
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N"),
                          QStringLiteral("\"Client/Authorized Signature\" missing=S"), QStringLiteral("Missing=!")});
-    cbxDocumentType->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes")));
+    cbxDocumentType->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("StorageTypes")));
     FillOptionLists();
     // This screen offers the locations whatever the site setting; the report applies it.
     cbxLocation->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -88,7 +89,7 @@ void TKalmoraDocumentsOnFileReportModuleForm::KCustomModuleFormViewInitialize(QO
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     SetPeriodToToday(edtStartDate, edtEndDate);
-    QStringList types = ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes"));
+    QStringList types = ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("StorageTypes"));
     types.prepend(QStringLiteral("<No Category>=-2"));
     cbxDocumentType->SetItems(types);
     AddItemAllToOptionList(cbxDocumentType, QStringLiteral("All Document Types"), true);

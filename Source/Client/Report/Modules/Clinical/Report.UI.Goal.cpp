@@ -11,6 +11,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QDate>
@@ -73,7 +74,7 @@ QWidget *TKalmoraGoalReportModuleForm::BuildShowGroup()
 void TKalmoraGoalReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     const TKalmoraGlobalResources *global = GlobalResources();
     edtStartDate->SetAsDate(QDate::currentDate());
     FillOptionLists({cbxClient});

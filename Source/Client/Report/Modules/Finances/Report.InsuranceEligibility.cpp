@@ -3,6 +3,7 @@
 #include "Billing/EDI.EDI271Parser.h"
 #include "DB.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -43,7 +44,7 @@ bool TKalmoraCustomInsuranceEligibilityReport::PrepareDatasets(int ABatchIndex)
 {
     if (!Resources() || EDI271Response.isEmpty())
         return false;
-    std::unique_ptr<TDataSet> table(CreateTable(QStringLiteral("SERVICE_REPORT"), QStringLiteral("EDI271Response")));
+    std::unique_ptr<TDataSet> table(CreateTable(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("EDI271Response")));
     if (!table)
         return false;
     if (!table->Active())

@@ -4,10 +4,11 @@
 #include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportInvoiceJournalLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Journal = QStringLiteral("InvoiceJournal");
 
 } // namespace ReportInvoiceJournalLocal

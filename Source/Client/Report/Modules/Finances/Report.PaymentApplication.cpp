@@ -9,6 +9,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.Modules.h"
 #include "Modules/Finances/Report.PaymentJournal.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ namespace ReportPaymentApplicationLocal {
 
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Application = QStringLiteral("PaymentApplication");
 
 int ModuleID()

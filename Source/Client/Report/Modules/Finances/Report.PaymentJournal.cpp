@@ -5,10 +5,11 @@
 #include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Kit/Report.Modules.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportPaymentJournalLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Journal = QStringLiteral("PaymentJournal");
 constexpr int MaxPattern = 255;
 

@@ -5,6 +5,7 @@
 #include "Kit/KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ QString TKalmoraCustomPaymentReceiptReport::GetPaymentHeaderList()
     if (PaymentHeaderIDs.isEmpty() && PaymentIDs.isEmpty())
         return QString();
     const std::unique_ptr<TDataSet> ds(OpenQuery(
-        QStringLiteral("SERVICE_REPORT"), QStringLiteral("GetDistinctPaymentHeaderIDs"),
+        QLatin1String(KalmoraServiceNames::Report), QStringLiteral("GetDistinctPaymentHeaderIDs"),
         QVariantList{PaymentHeaderIDs.isEmpty() ? QStringLiteral("-1") : PaymentHeaderIDs,
                      PaymentIDs.isEmpty() ? QStringLiteral("-1") : PaymentIDs}));
     QStringList ids;
@@ -38,7 +39,7 @@ bool TKalmoraCustomPaymentReceiptReport::BeforePrepare()
     if (!Resources())
         return false;
     const std::unique_ptr<TDataSet> settings(
-        OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GenericReceiptSettings"), QStringList(), {}));
+        OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("GenericReceiptSettings"), QStringList(), {}));
     if (!settings)
         return false;
     FBottomMessage = Text(*settings, "BOTTOM_MESSAGE");
@@ -57,7 +58,7 @@ bool TKalmoraCustomPaymentReceiptReport::PrepareDatasets(int ABatchIndex)
     const int header = FPaymentHeaderIDList.value(ABatchIndex).toInt();
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     if (IsEmailing) {
-        const std::unique_ptr<TDataSet> info(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReceiptEmailInfo"),
+        const std::unique_ptr<TDataSet> info(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReceiptEmailInfo"),
                                                        {QStringLiteral("PaymentHeaderID")}, {header}));
         if (!info)
             return false;
@@ -66,7 +67,7 @@ bool TKalmoraCustomPaymentReceiptReport::PrepareDatasets(int ABatchIndex)
     }
     // The receipt heads with the office of its payment, not the title location.
     AddDataSet(QStringLiteral("LocationInfoData"),
-               CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentReportTitleInfo"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("PaymentReportTitleInfo"),
                            {QStringLiteral("PaymentHeaderID"), QStringLiteral("UserID")},
                            {header, Resources()->Session().UserID}));
     AddParam(QStringLiteral("BottomMessage"), rptString, FBottomMessage);
@@ -75,7 +76,7 @@ bool TKalmoraCustomPaymentReceiptReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("DateFormat"), rptString, FDateFormat);
     AddParam(QStringLiteral("WithPayment"), rptBoolean, WithPayment);
     AddDataSet(QStringLiteral("PaymentReceipt"),
-               OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
+               OpenQuery(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("PaymentReceipt"),
                          {QStringLiteral("PaymentHeaderID"), QStringLiteral("IncidentID"), QStringLiteral("WithPayment")},
                          {header, IncidentID, BoolToYN(WithPayment)}));
     return answer;

@@ -8,6 +8,7 @@
 #include "KalmoraSMTPClient.h"
 #include "LocaleFormat.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDomElement>
 
@@ -16,7 +17,7 @@ namespace ReportStatementsLocal {
 using FieldValue::Money;
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 constexpr int MaxLogText = 4096;
 
 int Number(TDataSet &ARow, const char *AField)
@@ -108,7 +109,7 @@ void TKalmoraCustomStatementsReport::LoadStatements()
     if (!BeginQueues())
         return;
     LoadSettings();
-    FdsLocation.reset(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
+    FdsLocation.reset(OpenQuery(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("ReportTitleInfo"),
                                 {QStringLiteral("LocationID")}, {-1}));
     QStringList names;
     QVariantList values;

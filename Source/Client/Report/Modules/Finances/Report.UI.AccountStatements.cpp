@@ -6,6 +6,7 @@
 #include "Modules/Finances/Report.AccountStatements.h"
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDomDocument>
@@ -94,7 +95,7 @@ void TKalmoraAccountStatementsReportModuleForm::ReadContexts()
 void TKalmoraAccountStatementsReportModuleForm::FillPayors(int ADefaultPayorID)
 {
     const int client = FClientIDs.isEmpty() ? -1 : FClientIDs.first().toInt();
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsPayorList"),
+    cbxPayor->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("StatementsPayorList"),
                                  {client, FIncidentID}));
     AddItemAllToOptionList(cbxPayor, QStringLiteral("All Payors"), true);
     const QString payor = QString::number(ADefaultPayorID);

@@ -13,6 +13,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -137,7 +138,7 @@ void TKalmoraPaymentApplicationReportModuleForm::KCustomModuleFormViewInitialize
 
 void TKalmoraPaymentApplicationReportModuleForm::FillLists()
 {
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     // In the order the lists have always asked the server.
     FillOptionLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxCollectionStatus, cbxDivision, cbxNetwork,
                      cbxLocation, cbxZone, cbxLedgerAccount, cbxFeeType});

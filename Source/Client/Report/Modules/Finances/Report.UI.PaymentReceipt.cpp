@@ -7,6 +7,7 @@
 #include "Modules/Finances/Report.PaymentReceipt.h"
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -55,7 +56,7 @@ bool TKalmoraPaymentReceiptReportModuleForm::CheckEmailAllowed()
     if (asked.isEmpty())
         return false;
     for (int header : asked) {
-        const std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReceiptEmailInfo"),
+        const std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReceiptEmailInfo"),
                                                      {QStringLiteral("PaymentHeaderID")}, {header}));
         if (!ds)
             return false;

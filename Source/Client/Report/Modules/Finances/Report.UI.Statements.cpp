@@ -13,6 +13,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDomDocument>
@@ -31,7 +32,7 @@ namespace ReportUIStatementsLocal {
 
 using namespace KalmoraReportControls;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 } // namespace ReportUIStatementsLocal
 
@@ -180,7 +181,7 @@ bool TKalmoraStatementsReportModuleForm::CheckEmailAllowed(const QStringList &AC
         int id = AClientIDs.first().toInt(&ok);
         id = ok ? id : -1;
         const std::unique_ptr<TDataSet> ds(OpenQuery(
-            QStringLiteral("SERVICE_REPORT"), QStringLiteral("StatementEmailInfo"),
+            QLatin1String(KalmoraServiceNames::Report), QStringLiteral("StatementEmailInfo"),
             {QStringLiteral("PartyID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
              QStringLiteral("LocationType")},
             {APartyID < 0 ? id : APartyID, id, AIncidentID, cbxStatementHeader->AsValue()}));

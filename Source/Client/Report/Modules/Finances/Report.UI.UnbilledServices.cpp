@@ -8,6 +8,7 @@
 #include "Modules/Finances/Report.UnbilledServices.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -126,7 +127,7 @@ void TKalmoraUnbilledServicesReportModuleForm::KCustomModuleFormViewInitialize(Q
     edtAsOfDate->SetAsDate(today);
     edtUpUntilDate->SetAsDate(today);
     edtPriorToDate->SetAsDate(QDate(1900, 1, 1));
-    cbxContactLogCategory->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CommentCategory")));
+    cbxContactLogCategory->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("CommentCategory")));
     cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
     FillOptionLists({cbxProvider, cbxPayor, cbxNetwork, cbxDivision});
     // The session's user, not the signed-in one, picks the locations here.

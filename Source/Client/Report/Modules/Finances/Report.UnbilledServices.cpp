@@ -5,12 +5,13 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.Modules.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace ReportUnbilledServicesLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 } // namespace ReportUnbilledServicesLocal
 

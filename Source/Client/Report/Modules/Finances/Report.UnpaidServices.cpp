@@ -6,10 +6,11 @@
 #include "Kit/KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Kit/Report.Modules.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportUnpaidServicesLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Unpaid = QStringLiteral("UnpaidServices");
 
 int ModuleID()

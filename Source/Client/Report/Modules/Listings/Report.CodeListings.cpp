@@ -8,6 +8,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.Modules.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -75,7 +76,7 @@ bool TKalmoraCustomDiagnosticCodesReport::PrepareDatasets(int ABatchIndex)
         return answer;
     AddParam(QStringLiteral("CodeTypeDesc"), rptString, CodeTypeDescription(CodeType));
     AddDataSet(QStringLiteral("MaintenanceData"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DiagnosticCodes"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("DiagnosticCodes"),
                            {QStringLiteral("CountryID"), QStringLiteral("CodeType")}, {CountryID, CodeType}));
     return answer;
 }
@@ -88,7 +89,7 @@ bool TKalmoraCustomPayorListingReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("ZoneDesc"), rptString,
              FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
     AddDataSet(QStringLiteral("PayorListingData"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PayorListing"),
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PayorListing"),
                            {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")}, {BoolToYN(ShowAdjuster), ZoneID}));
     return answer;
 }
@@ -99,7 +100,7 @@ QString TKalmoraCustomPayorListingReport::ExportData(TStrings &Dta)
     const QString name = ReportName(0);
     if (!Resources())
         return name;
-    const std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PayorListing"),
+    const std::unique_ptr<TDataSet> ds(OpenQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("PayorListing"),
                                                  {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")},
                                                  {BoolToYN(false), ZoneID}));
     if (!ds)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kit/KalmoraCustomReport.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 // A listing of one module row: its ID, its template and one query, no options.
 class TKalmoraCodeListingReport : public TKalmoraCustomReport
@@ -41,11 +42,11 @@ public:
     }
 };
 
-inline constexpr TKalmoraCodeListingQuery KalmoraBodyPartsListing{"BodyParts", "SERVICE_HOUSEKEEPING", "BODYPART"};
-inline constexpr TKalmoraCodeListingQuery KalmoraFunctionalityLevelsListing{"FunctionalityLevels", "SERVICE_HOUSEKEEPING",
+inline constexpr TKalmoraCodeListingQuery KalmoraBodyPartsListing{"BodyParts", KalmoraServiceNames::Housekeeping, "BODYPART"};
+inline constexpr TKalmoraCodeListingQuery KalmoraFunctionalityLevelsListing{"FunctionalityLevels", KalmoraServiceNames::Housekeeping,
                                                                             "FUNCTIONALITY_LEVEL"};
-inline constexpr TKalmoraCodeListingQuery KalmoraGoalsListing{"GoalListing", "SERVICE_REPORT", "GoalListing"};
-inline constexpr TKalmoraCodeListingQuery KalmoraInjuriesListing{"Injuries", "SERVICE_HOUSEKEEPING", "INJURY"};
+inline constexpr TKalmoraCodeListingQuery KalmoraGoalsListing{"GoalListing", KalmoraServiceNames::Report, "GoalListing"};
+inline constexpr TKalmoraCodeListingQuery KalmoraInjuriesListing{"Injuries", KalmoraServiceNames::Housekeeping, "INJURY"};
 
 using TKalmoraCustomBodyPartsReport = TKalmoraPlainCodeListingReport<KalmoraBodyPartsListing>;
 using TKalmoraBodyPartsReport = TKalmoraCustomBodyPartsReport;
@@ -60,7 +61,7 @@ class TKalmoraCustomDiagnosticCodesReport : public TKalmoraCodeListingReport
 {
 public:
     explicit TKalmoraCustomDiagnosticCodesReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "DiagnosticCodes", "SERVICE_REPORT", "DiagnosticCodes")
+        : TKalmoraCodeListingReport(AOwner, "DiagnosticCodes", KalmoraServiceNames::Report, "DiagnosticCodes")
     {
     }
 
@@ -80,7 +81,7 @@ class TKalmoraCustomPayorListingReport : public TKalmoraCodeListingReport
 {
 public:
     explicit TKalmoraCustomPayorListingReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "PayorListing", "SERVICE_REPORT", "PayorListing")
+        : TKalmoraCodeListingReport(AOwner, "PayorListing", KalmoraServiceNames::Report, "PayorListing")
     {
     }
 

@@ -5,6 +5,7 @@
 
 #include "Modules/Listings/Report.CodeListings.h"
 #include "Kit/Report.Export.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <functional>
 
@@ -52,7 +53,7 @@ class TKalmoraCustomOtherContactListingReport : public TKalmoraCategoryListingRe
 {
 public:
     explicit TKalmoraCustomOtherContactListingReport(QObject *AOwner = nullptr)
-        : TKalmoraCategoryListingReport(AOwner, "OtherContactlisting", "SERVICE_REPORT", "OtherContactlisting")
+        : TKalmoraCategoryListingReport(AOwner, "OtherContactlisting", KalmoraServiceNames::Report, "OtherContactlisting")
     {
     }
 
@@ -70,7 +71,7 @@ class TKalmoraCustomPhysicianListingReport : public TKalmoraCategoryListingRepor
 {
 public:
     explicit TKalmoraCustomPhysicianListingReport(QObject *AOwner = nullptr)
-        : TKalmoraCategoryListingReport(AOwner, "PhysicianListing", "SERVICE_REPORT", "PhysicianListing")
+        : TKalmoraCategoryListingReport(AOwner, "PhysicianListing", KalmoraServiceNames::Report, "PhysicianListing")
     {
     }
 
@@ -89,7 +90,7 @@ class TKalmoraCustomProviderListingReport : public TKalmoraContactListingReport
 {
 public:
     explicit TKalmoraCustomProviderListingReport(QObject *AOwner = nullptr)
-        : TKalmoraContactListingReport(AOwner, "ProviderListing", "SERVICE_REPORT", "ProviderListing")
+        : TKalmoraContactListingReport(AOwner, "ProviderListing", KalmoraServiceNames::Report, "ProviderListing")
     {
     }
 

@@ -6,6 +6,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,9 +46,9 @@ TKalmoraCategoryListingModuleForm::TKalmoraCategoryListingModuleForm(QObject *AO
 void TKalmoraCategoryListingModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    cbxCategory->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    cbxCategory->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                     {QStringLiteral("CONTACT_CATEGORY"), -1}));
-    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    cbxZone->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
     AddItemAllToOptionList(cbxCategory, QStringLiteral("All Categories"), true);
     AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
 }
@@ -115,7 +116,7 @@ TKalmoraReportClass TTKalmoraProviderListingReportModuleForm::KalmoraReportClass
 void TTKalmoraProviderListingReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    cbxZone->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
     AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
 }
 

@@ -9,6 +9,7 @@
 #include "Kit/Report.LocationText.h"
 #include "Kit/Report.Modules.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,7 +18,7 @@ namespace ReportClientListingLocal {
 
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 // Each parameter's position in the listing, gender summary, postal summary
 // and export queries; 0 where the query does not take it.

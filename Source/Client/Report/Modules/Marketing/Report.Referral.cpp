@@ -8,6 +8,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.Modules.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ namespace ReportReferralLocal {
 
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 using Q = TKalmoraExportQuoting;
 

@@ -12,6 +12,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -336,7 +337,7 @@ void TKalmoraClientListingReportModuleForm::LoadContacts()
     const QSignalBlocker quiet(cbxContact);
     cbxContact->ClearValue();
     if (cbxContactType->ValueExists())
-        cbxContact->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"),
+        cbxContact->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Contact"),
                                        {cbxContactType->AsValue().left(2)}));
     else
         cbxContact->SetItems(QStringList());
@@ -367,7 +368,7 @@ void TKalmoraClientListingReportModuleForm::KCustomModuleFormViewInitialize(QObj
                                              "Adjuster=AJ3", "Other Contact=XX4"});
     }
     FillOptionLists({cbxProvider, cbxPayor});
-    cbxDivision->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    cbxDivision->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                     {QStringLiteral("DIVISION"), -1}) +
                           QStringList{QStringLiteral("<No Division>=-2")});
     FillLocationList(cbxLocation, {ReportModuleID(), Resources() ? Resources()->Session().UserID : 0});

@@ -8,6 +8,7 @@
 #include "Modules/Operations/Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -24,7 +25,7 @@ const TKalmoraModuleRegistrar<TKalmoraReferralReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // A source type value as a number; 0 when it is not one.
 int Number(const QString &AValue)

@@ -7,12 +7,13 @@
 #include "MemTable.h"
 #include "Kit/Report.Export.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <array>
 
 namespace ReportCompensationLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Compensation = QStringLiteral("Compensation");
 
 // "All ..." for -1 when the list named its choice, "" when it did not.

@@ -8,6 +8,7 @@
 #include "Kit/Report.TableReport.h"
 #include "LocalSQL.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,7 +45,7 @@ public:
     int LocationID = 0;
     QString LocationName;
     // The module whose screen applied the options: its rights and "ActionID".
-    int ModuleID = 30080;
+    int ModuleID = KalmoraScreens::CompensationByProviderReport;
 
     const TStringList &ProviderList() const { return FProviderList; }
 

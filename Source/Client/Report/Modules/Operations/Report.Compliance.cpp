@@ -3,6 +3,7 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.LocationText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
 {
@@ -27,6 +28,6 @@ bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
     const QVariantList values{EffectiveDate, BoolToYN(OnlyShowDeficientClients), ProviderID, DivisionID, ZoneID,
                               LocationID,    ReportID(),  Resources()->Session().UserID};
     AddDataSet(QStringLiteral("Compliance"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Compliance"), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("Compliance"), names, values));
     return answer;
 }

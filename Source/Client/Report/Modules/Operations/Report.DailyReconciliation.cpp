@@ -6,12 +6,13 @@
 #include "Kit/KalmoraReportResources.h"
 #include "Modules/Operations/Report.SummaryQueries.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDomElement>
 
 namespace ReportDailyReconciliationLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 // The saved check boxes: option node and the report field, in saved order.
 using TFlag = bool TKalmoraCustomDailyReconciliationReport::*;

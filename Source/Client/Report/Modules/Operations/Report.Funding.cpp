@@ -10,6 +10,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.Modules.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
@@ -19,7 +20,7 @@ using FieldValue::Money;
 using FieldValue::Integer;
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 using Q = TKalmoraExportQuoting;
 

@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Modules/Operations/Report.SummaryQueries.h"
+#include "Catalogue/KalmoraModules.h"
 
 #include <QDomElement>
 
@@ -22,9 +23,9 @@ const std::pair<const char *, TFlag> SavedFlags[] = {
 };
 
 // The reports whose rights the shared summaries are read with.
-constexpr int PaymentJournalID = 30050;
-constexpr int UnbilledServicesID = 30090;
-constexpr int AccountsReceivableID = 30010;
+constexpr int PaymentJournalID = KalmoraScreens::PaymentJournalReport;
+constexpr int UnbilledServicesID = KalmoraScreens::UnbilledServicesReport;
+constexpr int AccountsReceivableID = KalmoraScreens::AccountsReceivableByInvoiceReport;
 
 } // namespace ReportOperationsSummaryLocal
 

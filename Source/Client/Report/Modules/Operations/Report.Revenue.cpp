@@ -9,6 +9,7 @@
 #include "Kit/Report.LocationText.h"
 #include "Kit/Report.Modules.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QHash>
 #include <QTime>
@@ -19,7 +20,7 @@
 
 namespace ReportRevenueLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 const QString Revenue = QStringLiteral("Revenue");
 
 // Every parameter the report sends and its place in each query (1-based;

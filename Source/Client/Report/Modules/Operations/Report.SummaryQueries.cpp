@@ -6,6 +6,7 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.LocationText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace KalmoraSummaryQueries {
 
@@ -68,7 +69,7 @@ void AddHeaderParams(TKalmoraCustomReport &AReport, const TSummaryOptions &AOpti
 
 bool AddQuery(TKalmoraCustomReport &AReport, const QString &ADataSet, const QString &AFunc, const TQuery &AQuery)
 {
-    TDataSet *ds = AReport.OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, AQuery.Names, AQuery.Values);
+    TDataSet *ds = AReport.OpenQuery(QLatin1String(KalmoraServiceNames::Report), AFunc, AQuery.Names, AQuery.Values);
     const bool rows = ds && !ds->IsEmpty();
     AReport.AddDataSet(ADataSet, ds);
     return rows;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include "Catalogue/KalmoraModules.h"
 
 class TKalmoraCustomReport;
 
@@ -27,7 +28,7 @@ struct TQuery
 };
 
 // The revenue report's IDs are the rights the revenue summary is read with.
-constexpr int RevenueReportID = 30070;
+constexpr int RevenueReportID = KalmoraScreens::RevenueReport;
 
 // "RevenueSummary", read with the revenue report's right.
 TQuery RevenueSummary(const TScope &AScope, bool AIncludeProducts, bool AUsePredictiveValues, bool AUseActualFeeCode);

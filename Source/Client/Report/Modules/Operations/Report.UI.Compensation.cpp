@@ -8,6 +8,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,7 +112,7 @@ void TKalmoraCompensationReportModuleForm::KCustomModuleFormViewInitialize(QObje
     edtSignedFrom->SetAsDate(edtServiceFrom->AsDate());
     edtSignedTo->SetAsDate(edtServiceTo->AsDate());
     FillOptionLists({cbxProvider});
-    cbxProviderZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+    cbxProviderZone->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Description"),
                                         {QStringLiteral("ZONE")}));
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
     FillOptionLists({cbxDivision, cbxLocation});

@@ -12,6 +12,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -30,7 +31,7 @@ const TKalmoraModuleRegistrar<TKalmoraRevenueReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 
 // The four images of the referral source lines, one per category section.
 QList<QImage> ReferralImages()

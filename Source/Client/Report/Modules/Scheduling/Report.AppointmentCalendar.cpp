@@ -5,6 +5,7 @@
 #include "Kit/Report.Modules.h"
 #include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 #include "KalmoraGlobals.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 TKalmoraCustomAppointmentCalendarReport::TKalmoraCustomAppointmentCalendarReport(QObject *AOwner)
     : TKalmoraCustomReport(AOwner)
@@ -39,6 +40,6 @@ bool TKalmoraCustomAppointmentCalendarReport::PrepareDatasets(int ABatchIndex)
     AddPersonParams(names, values);
     names << QStringLiteral("LocationID") << QStringLiteral("ActionID") << QStringLiteral("UserID");
     values << LocationID << ReportID() << Resources()->Session().UserID;
-    AddDataSet(ReportName(ABatchIndex), CreateQuery(QStringLiteral("SERVICE_REPORT"), ReportName(ABatchIndex), names, values));
+    AddDataSet(ReportName(ABatchIndex), CreateQuery(QLatin1String(KalmoraServiceNames::Report), ReportName(ABatchIndex), names, values));
     return answer;
 }

@@ -7,6 +7,7 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.LocationText.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +16,7 @@ namespace ReportClientAttendanceLocal {
 
 using FieldValue::Text;
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 using Q = TKalmoraExportQuoting;
 

@@ -4,6 +4,7 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.LocationText.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QDateTime>
 
@@ -44,6 +45,6 @@ bool TKalmoraCustomOfficeDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
                               BoolToYN(ShowApptNote), ResourceType,                 LocationID,
                               Resources()->Session().UserID};
     AddDataSet(QStringLiteral("ScheduleResource"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("OfficeDayAtAGlance"), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("OfficeDayAtAGlance"), names, values));
     return answer;
 }

@@ -7,12 +7,13 @@
 #include "Kit/Report.Export.h"
 #include "Kit/Report.Modules.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace ReportPatientFallOffLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 using Q = TKalmoraExportQuoting;
 

@@ -5,6 +5,7 @@
 #include "Kit/Report.LocationText.h"
 #include "Kit/Report.Modules.h"
 #include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportResourceDayAtAGlanceLocal {
 
@@ -126,6 +127,6 @@ bool TKalmoraCustomResourceDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
     names << QStringLiteral("LocationID") << QStringLiteral("UserID");
     values << LocationID << Resources()->Session().UserID;
     AddDataSet(QStringLiteral("ScheduleResource"),
-               CreateQuery(QStringLiteral("SERVICE_REPORT"), ReportName(ABatchIndex), names, values));
+               CreateQuery(QLatin1String(KalmoraServiceNames::Report), ReportName(ABatchIndex), names, values));
     return answer;
 }

@@ -7,12 +7,13 @@
 #include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 #include "Modules/Scheduling/Report.ResourceDayAtAGlance.h"
 #include "SOAGlobals.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace ReportResourceWeekAtAGlanceLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 const QStringList SharedNames{QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ResourceID"),
                               QStringLiteral("LocationID"), QStringLiteral("UserID")};

@@ -8,6 +8,7 @@
 #include "Kit/Report.UI.Controls.h"
 #include "Modules/Scheduling/Report.OfficeDayAtAGlance.h"
 #include "Shell/KalmoraModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -96,7 +97,7 @@ void TKalmoraOfficeDayAtAGlanceReportModuleForm::KCustomModuleFormViewInitialize
     grpShowOptions->setVisible(settings && settings->AllowMultipleSites());
     edtProduceDate->SetAsDate(QDate::currentDate());
     const TKalmoraUser *user = LoginUser();
-    cbxLocation->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    cbxLocation->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                     {ReportModuleID(), user ? user->ID() : -1}));
     if (cbxLocation->Items()->Count() > 0) {
         const int login = user ? user->LoginLocationID() : 0;

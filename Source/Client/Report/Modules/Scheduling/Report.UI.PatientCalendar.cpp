@@ -3,6 +3,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/Scheduling/Report.PatientCalendar.h"
 #include "Shell/KalmoraModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 namespace ReportUIPatientCalendarLocal {
 
@@ -20,7 +21,7 @@ TKalmoraPatientCalendarReportModuleForm::TKalmoraPatientCalendarReportModuleForm
 void TKalmoraPatientCalendarReportModuleForm::LoadPersons()
 {
     // Every client, none chosen.
-    cbxClient->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PT")}));
+    cbxClient->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("Contact"), {QStringLiteral("PT")}));
 }
 
 void TKalmoraPatientCalendarReportModuleForm::CopyPersonTo(TKalmoraPatientCalendarReport &AReport)

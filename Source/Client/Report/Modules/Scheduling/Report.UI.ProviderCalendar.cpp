@@ -4,6 +4,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/Scheduling/Report.ProviderCalendar.h"
 #include "Shell/KalmoraModule.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QCheckBox>
 
@@ -22,7 +23,7 @@ TKalmoraProviderCalendarReportModuleForm::TKalmoraProviderCalendarReportModuleFo
 
 void TKalmoraProviderCalendarReportModuleForm::LoadPersons()
 {
-    cbxProvider->SetItems(ListLines(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Providers")));
+    cbxProvider->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("Providers")));
     // A user who sees only his own reports keeps the first provider.
     const TKalmoraUser *user = LoginUser();
     const bool own = user && user->SelfReports();

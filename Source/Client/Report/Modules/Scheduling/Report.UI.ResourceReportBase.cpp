@@ -6,6 +6,7 @@
 #include "SOAGlobals.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QFont>
 #include <QJsonArray>
@@ -86,7 +87,7 @@ void TKalmoraResourceReportModuleForm::LoadResources(int ALocationID)
         return;
     const TKalmoraUser *user = LoginUser();
     const QJsonArray answer =
-        ParseJSONValue(VarToStr(CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReportResources"),
+        ParseJSONValue(VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Report), QStringLiteral("ReportResources"),
                                          {ALocationID, QString(), QStringLiteral("N"), user ? user->ID() : -1})))
             .toArray();
     QStringList lines;
@@ -112,7 +113,7 @@ void TKalmoraResourceReportModuleForm::LoadResources(int ALocationID)
 void TKalmoraResourceReportModuleForm::InitializeResourceLists()
 {
     const TKalmoraUser *user = LoginUser();
-    cbxLocation->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+    cbxLocation->SetItems(ListLines(QLatin1String(KalmoraServiceNames::Lookup), QStringLiteral("UserLocations"),
                                     {ReportModuleID(), user ? user->ID() : -1}));
     if (cbxLocation->Items()->Count() > 0) {
         cbxLocation->SetAsValue(QString::number(user ? user->LoginLocationID() : 0));

@@ -4,12 +4,13 @@
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.Export.h"
 #include "StringList.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace ReportPayrollLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 using Q = TKalmoraExportQuoting;
 

@@ -4,12 +4,13 @@
 #include "KalmoraGlobals.h"
 #include "Kit/KalmoraReportResources.h"
 #include "Kit/Report.Modules.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <memory>
 
 namespace ReportTimesheetsLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceReport = QLatin1String(KalmoraServiceNames::Report);
 
 QString Described(int AID, const char *AAll, const char *APrefix, const QString &AName)
 {

@@ -10,6 +10,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraServiceNames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -294,7 +295,7 @@ TKalmoraReportClass TKalmoraTimesheetRecapReportForm::KalmoraReportClass() const
 void TKalmoraTimesheetRecapReportForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraTimesheetOptionsForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString lookup = QLatin1String(KalmoraServiceNames::Lookup);
     const TKalmoraUser *user = LoginUser();
     SetPeriodToToday(edtStartDate, edtEndDate);
     FillProviderList(cbxProvider);

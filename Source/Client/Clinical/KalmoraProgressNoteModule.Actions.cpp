@@ -80,18 +80,19 @@ void TKalmoraProgressNoteModuleForm::BuildNoteActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
     AddActionRows(actPublics, {
-        // A note another user holds open takes no change from here: what
-        // was typed would be refused at the save.
+        // A note another user holds open, or a colleague's without the
+        // right to others' notes, takes no change from here: what was typed
+        // would be refused at the save.
         {&actComments, "actComments", "Comments", nullptr, 65,
          [this] {
-             return LockedBy().isEmpty()
+             return LockedBy().isEmpty() && WorksOnNote(NoteRecord())
                     && (Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
          },
          [this] { EditComments(); }},
         {&actBodyMap, "actBodyMap", "Body map", nullptr, 80,
          [this] { return Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS); }, [this] { EditBodyMap(); }},
         {&actClientSignature, "actClientSignature", "Client signature", nullptr, 98,
-         [this] { return LockedBy().isEmpty(); }, [this] { EditClientSignature(); }},
+         [this] { return LockedBy().isEmpty() && WorksOnNote(NoteRecord()); }, [this] { EditClientSignature(); }},
         {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1,
          [this] {
              return Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()

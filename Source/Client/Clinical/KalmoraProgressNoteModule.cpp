@@ -851,6 +851,14 @@ bool TKalmoraProgressNoteModuleForm::EditableNote(const TDataSet *note) const
     if (FieldValue::Text(note, "STATUS_PRIMARY") == KalmoraNoteStatus::CompleteSigned
         || FieldValue::Text(note, "STATUS_SECONDARY") == KalmoraNoteStatus::CompleteSigned)
         return false;
+    return WorksOnNote(note);
+}
+
+bool TKalmoraProgressNoteModuleForm::WorksOnNote(const TDataSet *note) const
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (!note)
+        return false;
     const auto stored = [note](const char *AField) {
         const TField *field = FieldValue::Find(note, AField);
         return field ? VarToInt(field->OldValue()) : 0;

@@ -1343,6 +1343,59 @@ TEST_F(ProgressNoteActionsEndToEnd, TheTransferRightMovesAColleaguesSignedNoteFr
     EXPECT_EQ(NoteColumn(SignedNote, "INCIDENT_ID").toInt(), 399);
 }
 
+// A clinician with the notes' add and edit rights is offered a comment and
+// the client's signature on her own note, and on a colleague's only with
+// the right to other providers' notes: exactly where the server takes them,
+// so nothing typed is lost at the save.
+TEST_F(ProgressNoteActionsEndToEnd, ACommentAndTheClientsSignatureAreOfferedExactlyWhereTheServerTakesThem)
+{
+    const int clara = Server.AddUser(QStringLiteral("clara"), QStringLiteral("Clara#2026!"), QStringLiteral("Clara"), 1);
+    Server.SetPrivilege(clara, 1, 10016, 0x8000 | 3);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 221 WHERE ID = ?"), {clara});
+    const struct
+    {
+        const char *What;
+        int Provider;
+        bool OthersRight;
+        bool Offered;
+    } cases[] = {
+        {"her own note", 221, false, true},
+        {"a colleague's note", 222, false, false},
+        {"a colleague's note, with the right to others' notes", 222, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET PROVIDER_ID = ?, CO_PROVIDERID = NULL, COMMENTS = NULL, "
+                                   "SIGNATURE = NULL WHERE ID = ?"),
+                    {c.Provider, UnsignedNote});
+        Server.SetPrivilege(clara, 1, 21502, c.OthersRight ? 0x8000 : 0);
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QStringLiteral("clara"), QStringLiteral("Clara#2026!"), 1), 0);
+        TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+        ASSERT_TRUE(note);
+        for (TCustomAction *a : {note->actComments, note->actClientSignature}) {
+            a->Update();
+            EXPECT_EQ(a->Enabled(), c.Offered) << a->objectName().toStdString();
+        }
+        if (!c.Offered)
+            continue;
+        WhenShown<TKalmoraCommentDialogForm>([](TKalmoraCommentDialogForm *d) {
+            d->edtComments->setPlainText(QStringLiteral("Call after the scan."));
+            d->btnOK->click();
+        });
+        EXPECT_TRUE(note->actComments->Execute());
+        EXPECT_EQ(NoteColumn(UnsignedNote, "COMMENTS").toString(), QStringLiteral("Call after the scan."));
+        WhenShown<TKalmoraSignatureDialogForm>([](TKalmoraSignatureDialogForm *d) {
+            QTest::mousePress(d->Signature, Qt::LeftButton, {}, QPoint(20, 40));
+            QTest::mouseMove(d->Signature, QPoint(120, 80));
+            QTest::mouseRelease(d->Signature, Qt::LeftButton, {}, QPoint(200, 50));
+            d->btnSign->click();
+        });
+        EXPECT_TRUE(note->actClientSignature->Execute());
+        EXPECT_FALSE(NoteColumn(UnsignedNote, "SIGNATURE").isNull());
+    }
+}
+
 TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);

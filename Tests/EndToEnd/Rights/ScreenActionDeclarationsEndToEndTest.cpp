@@ -85,6 +85,31 @@ struct TOpening
     const char *Context;
     const char *Sql;
 };
+// What the runs of offered-versus-taken found: each run where the screen's
+// offer and the server's answer differ, and how many of each were seen.
+struct TOfferTally
+{
+    QStringList Failures;
+    int Offered = 0, Refused = 0;
+
+    void Note(const QString &AWhat, bool AOffered, bool ATaken)
+    {
+        AOffered ? ++Offered : ++Refused;
+        if (AOffered != ATaken)
+            Failures << QStringLiteral("%1: %2 but the server %3 it")
+                            .arg(AWhat, AOffered ? QStringLiteral("offered") : QStringLiteral("not offered"),
+                                 ATaken ? QStringLiteral("takes") : QStringLiteral("refuses"));
+    }
+    void Expect(const char *AWhat, const QString &AMore = QString()) const
+    {
+        std::cout << AWhat << ": offered and taken " << Offered << " times, not offered and refused " << Refused
+                  << " times" << AMore.toStdString() << '\n';
+        EXPECT_GT(Offered, 0);
+        EXPECT_GT(Refused, 0);
+        EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
+    }
+};
+
 // The screens opened on a demo record besides the record screens: the
 // clinical lists and editors, on the demo client and his first note or
 // document of each kind.
@@ -434,8 +459,8 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
         users.append({QLatin1String(user), QLatin1String(password), Office});
     users.append({QStringLiteral("holder"), Password, Office});
     users.append({QStringLiteral("elsewhere"), Password, Other});
-    QStringList failures, unreached;
-    int offered = 0, refused = 0;
+    TOfferTally tally;
+    QStringList unreached;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
         // The other screens' writes have tests of their own; an action that
         // only opens a screen or moves the view sends no write.
@@ -452,7 +477,7 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
                 QLatin1String(KalmoraScreenNames::ClientRecord), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
                 {Client, Office});
             if (!form) {
-                failures << QStringLiteral("%1: %2 cannot open the client record").arg(action->Name(), user);
+                tally.Failures << QStringLiteral("%1: %2 cannot open the client record").arg(action->Name(), user);
                 continue;
             }
             // The incidents page, as the user opens it, shows the current incident.
@@ -485,12 +510,10 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
             }
             bool accepted = false;
             if (enabled) {
-                ++offered;
                 run->Execute();
                 QCoreApplication::processEvents();
                 accepted = Deleted(table);
             } else {
-                ++refused;
                 TSOAActionScope scope(action->Name());
                 const TSOARequest r = listed->second.Request(Client, Row);
                 try {
@@ -499,19 +522,12 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
                 }
                 accepted = Deleted(table);
             }
-            if (enabled != accepted)
-                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
-                                .arg(action->Name(), user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
-                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            tally.Note(action->Name() + QStringLiteral(" as ") + user, enabled, accepted);
             Res->Shown.clear();
             CloseScreens();
         }
     }
-    std::cout << "declared actions: offered and taken " << offered << " times, not offered and refused " << refused
-              << " times; no row shown to offer it on: " << unreached.join(QStringLiteral(", ")).toStdString() << '\n';
-    EXPECT_GT(offered, 0);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    tally.Expect("declared actions", QStringLiteral("; no row shown to offer it on: ") + unreached.join(QStringLiteral(", ")));
 }
 
 // The waiting list's writes, each run on two entries of the record's office
@@ -571,8 +587,7 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
         users.append({QLatin1String(user), QLatin1String(password), Office});
     users.append({QStringLiteral("listholder"), Password, Office});
     users.append({QStringLiteral("listelsewhere"), Password, Other});
-    QStringList failures;
-    int offered = 0, refused = 0;
+    TOfferTally tally;
     for (const TWaitingListWrite &w : writes) {
         SCOPED_TRACE(w.Action->Name().toStdString());
         const int holds = KALMORA_PERMISSION_ACCESS | w.Action->Bits;
@@ -620,7 +635,6 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
                 run->Update();
                 enabled = run->Enabled();
                 if (enabled) {
-                    ++offered;
                     try {
                         run->Execute();
                     } catch (const std::exception &) {
@@ -629,7 +643,6 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
                 }
             }
             if (!enabled) {
-                ++refused;
                 TSOAActionScope scope(w.Action->Name());
                 const TSOARequest r = w.Request(Row);
                 try {
@@ -650,21 +663,13 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
                     ? Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2
                     : archived(w.Change == EntryArchived ? KalmoraTableNames::WaitingList
                                                          : KalmoraTableNames::WaitingListSchedule);
-            if (enabled != accepted)
-                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
-                                .arg(w.Action->Name(), user,
-                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
-                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            tally.Note(w.Action->Name() + QStringLiteral(" as ") + user, enabled, accepted);
             Res->AnswerQuestions = false;
             Res->Shown.clear();
             CloseScreens();
         }
     }
-    std::cout << "waiting list writes: offered and taken " << offered << " times, not offered and refused " << refused
-              << " times\n";
-    EXPECT_GT(offered, 0);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    tally.Expect("waiting list writes");
 }
 
 // The contact log's entries as each demo role, a user holding its entry
@@ -714,8 +719,7 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
                              AReminder = true;
                              return true;
                          }));
-    QStringList failures;
-    int offered = 0, refused = 0;
+    TOfferTally tally;
     for (const TKalmoraScreenAction *action : {&ContactLogNew, &ContactLogEdit, &ContactLogDelete}) {
         SCOPED_TRACE(action->Name().toStdString());
         for (const auto &[user, password, office] : std::as_const(users)) {
@@ -727,7 +731,7 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
             auto *form = ShowScreen<TKalmoraContactLogListModuleForm>(QLatin1String(KalmoraScreenNames::ContactLogs),
                                                                       {QStringLiteral("ContactID")}, {Client});
             if (!form) {
-                failures << QStringLiteral("%1: %2 cannot open the contact log").arg(action->Name(), user);
+                tally.Failures << QStringLiteral("%1: %2 cannot open the contact log").arg(action->Name(), user);
                 continue;
             }
             WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
@@ -736,7 +740,6 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
             ASSERT_TRUE(run);
             run->Update();
             const bool enabled = run->Enabled();
-            enabled ? ++offered : ++refused;
             try {
                 if (enabled)
                     run->Execute();
@@ -746,20 +749,12 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
             }
             QCoreApplication::processEvents();
             const bool accepted = changed(action);
-            if (enabled != accepted)
-                failures << QStringLiteral("%1 as %2: %3 but the server %4 it")
-                                .arg(action->Name(), user,
-                                     enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
-                                     accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+            tally.Note(action->Name() + QStringLiteral(" as ") + user, enabled, accepted);
             Res->Shown.clear();
             CloseScreens();
         }
     }
-    std::cout << "contact log entries: offered and taken " << offered << " times, not offered and refused " << refused
-              << " times\n";
-    EXPECT_GT(offered, 0);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    tally.Expect("contact log entries");
 }
 
 // An other contact deleted from its record as each demo role, a user holding
@@ -783,8 +778,7 @@ TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheS
         users.append({QLatin1String(name), Password, Office});
     }
     const QString deleted = QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM OTHER WHERE ID = ?");
-    QStringList failures;
-    int offered = 0, refused = 0;
+    TOfferTally tally;
     for (const auto &[user, password, office] : std::as_const(users)) {
         SCOPED_TRACE(user.toStdString());
         ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
@@ -798,13 +792,12 @@ TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheS
         auto *form = ShowScreen<TKalmoraOtherContactDetailModuleForm>(QLatin1String(KalmoraScreenNames::OtherContact),
                                                                       {QStringLiteral("ContactID")}, {Row});
         if (!form) {
-            failures << QStringLiteral("%1 cannot open the other contact").arg(user);
+            tally.Failures << QStringLiteral("%1 cannot open the other contact").arg(user);
             continue;
         }
         TCustomAction *run = form->actDeleteContact;
         run->Update();
         const bool enabled = run->Enabled();
-        enabled ? ++offered : ++refused;
         try {
             if (enabled)
                 run->Execute();
@@ -814,18 +807,11 @@ TEST_F(ScreenActionDeclarations, DeletingAnOtherContactIsOfferedExactlyWhereTheS
         }
         QCoreApplication::processEvents();
         const bool accepted = Server.Scalar(deleted, {Row}).toString() == QLatin1String("Y");
-        if (enabled != accepted)
-            failures << QStringLiteral("%1: %2 but the server %3 it")
-                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
-                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        tally.Note(user, enabled, accepted);
         Res->Shown.clear();
         CloseScreens();
     }
-    std::cout << "other contact deleted: offered and taken " << offered << " times, not offered and refused " << refused
-              << " times\n";
-    EXPECT_GT(offered, 0);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    tally.Expect("other contact deleted");
 }
 
 // A user's own reminder deleted from the reminders list as each demo role, a
@@ -850,8 +836,7 @@ TEST_F(ScreenActionDeclarations, DeletingOnesReminderIsOfferedExactlyWhereTheSer
         users.append({QLatin1String(name), Password, Office});
     }
     const QString stored = QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE ID = ?");
-    QStringList failures;
-    int offered = 0, refused = 0;
+    TOfferTally tally;
     for (const auto &[user, password, office] : std::as_const(users)) {
         SCOPED_TRACE(user.toStdString());
         ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
@@ -864,7 +849,7 @@ TEST_F(ScreenActionDeclarations, DeletingOnesReminderIsOfferedExactlyWhereTheSer
                     {Row, when, Res->User()->ID(), when, user});
         auto *form = ShowScreen<TKalmoraReminderListModuleForm>(QLatin1String(KalmoraScreenNames::Reminders));
         if (!form) {
-            failures << QStringLiteral("%1 cannot open the reminders").arg(user);
+            tally.Failures << QStringLiteral("%1 cannot open the reminders").arg(user);
             continue;
         }
         WaitFor([form] { return form->dsGrid->DataSet() && form->dsGrid->DataSet()->RecordCount() > 0; }, 3000);
@@ -872,28 +857,20 @@ TEST_F(ScreenActionDeclarations, DeletingOnesReminderIsOfferedExactlyWhereTheSer
         TCustomAction *run = form->actDeleteRecords;
         run->Update();
         const bool enabled = run->Enabled();
-        enabled ? ++offered : ++refused;
         try {
             if (enabled)
                 run->Execute();
             else if (!form->DeleteRecords(QString::number(Row)))
-                failures << QStringLiteral("%1: the list did not send the deletion").arg(user);
+                tally.Failures << QStringLiteral("%1: the list did not send the deletion").arg(user);
         } catch (const std::exception &) {
         }
         QCoreApplication::processEvents();
         const bool accepted = Server.Scalar(stored, {Row}).toInt() == 0;
-        if (enabled != accepted)
-            failures << QStringLiteral("%1: %2 but the server %3 it")
-                            .arg(user, enabled ? QStringLiteral("offered") : QStringLiteral("not offered"),
-                                 accepted ? QStringLiteral("takes") : QStringLiteral("refuses"));
+        tally.Note(user, enabled, accepted);
         Res->Shown.clear();
         CloseScreens();
     }
-    std::cout << "own reminder deleted: offered and taken " << offered << " times, not offered and refused " << refused
-              << " times\n";
-    EXPECT_GT(offered, 0);
-    EXPECT_GT(refused, 0);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    tally.Expect("own reminder deleted");
 }
 
 } // namespace ScreenActionDeclarationsEndToEndTest

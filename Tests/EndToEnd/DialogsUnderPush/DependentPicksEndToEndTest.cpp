@@ -8,6 +8,7 @@
 // offer it (one without children where there is one), the value is gone:
 // nothing of the old parent stays behind to be stored under the new one.
 #include "../RecordScreens/RecordScreenCases.h"
+#include "ClerkWalk.h"
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
 #include "Finally.h"
@@ -29,25 +30,7 @@
 
 namespace DependentPicksEndToEndLocal {
 
-// Actions left alone: they leave the program or the screen.
-bool LeavesTheScreen(const TCustomAction *AAction)
-{
-    const QString text = AAction->objectName() + u' ' + AAction->text();
-    for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-bool WalkedScreen(TKCustomModuleClass AClass, bool &AAccountView)
-{
-    const QMetaObject *form = AClass->FormClass() ? AClass->FormClass()->MetaObject() : nullptr;
-    if (!form)
-        return false;
-    AAccountView = form->inherits(&TKalmoraCustomActivitiesModuleForm::staticMetaObject);
-    return AAccountView || form->inherits(&TKalmoraScheduleModuleForm::staticMetaObject)
-           || form->inherits(&TKalmoraListModuleForm::staticMetaObject);
-}
+using namespace KalmoraClerkWalk;
 
 // The values a pick list offers, in its order.
 QStringList Values(TKCustomComboBox *ABox)
@@ -81,35 +64,17 @@ bool Stale(TKCustomComboBox *ABox)
     return !value.isEmpty() && !Values(ABox).contains(value);
 }
 
-class DependentPicks : public TClientEndToEnd
+class DependentPicks : public TClerkWalk
 {
 protected:
     void SetUp() override
     {
-        Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        // The clerk holds at the first office what the demo gives there.
-        const int clerk =
-            Server.AddUser(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Cleo Clerk"), 1);
-        Server.Exec(QStringLiteral(
-                        "INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
-                        "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, 1, ACTION_ID, "
-                        "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM "
-                        "KALMORA_PRIVILEGES WHERE USER_ID = (SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin') "
-                        "AND LOCATION_ID = 1"),
-                    {clerk});
+        StartWithClerk();
         // A client of the office without any incident: a parent with no children.
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
                                    "(990301, 'PT', 'Aalto', 'Ada', 'Aalto, Ada')"));
         Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (990301, 1)"));
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), 1));
-        Res->LoadSettings();
-        Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
-            AAllow = AClass
-                     && (AClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AClass->ID())
-                         || Res->User()->Granted(AClass->ID(), KALMORA_PERMISSION_ACCESS, -1));
-        };
+        ASSERT_NO_FATAL_FAILURE(SignInAsClerk());
     }
 
     void TearDown() override
@@ -118,41 +83,13 @@ protected:
         TClientEndToEnd::TearDown();
     }
 
-    TKCustomModuleForm *Open(TKCustomModuleClass AClass, bool AAccountView)
+    TKCustomModuleForm *Open(TKCustomModuleClass AClass, TKind AKind)
     {
-        CloseScreens();
-        QStringList params;
-        QVariantList args;
-        if (AAccountView
-            && AClass->FormClass()->MetaObject()->inherits(&TKalmoraPayorAccountViewForm::staticMetaObject)) {
-            params = {QStringLiteral("PayorID")};
-            args = {274};
-        } else if (AAccountView) {
-            params = {QStringLiteral("ClientID"), QStringLiteral("IncidentID")};
-            args = {104, 304};
-        }
-        try {
-            Manager->ShowModule(AClass->ModuleName(), params, args);
-        } catch (const std::exception &) {
-            return nullptr;
-        }
-        TKCustomModule *m = Manager->ActiveModule();
-        auto *shown = m ? qobject_cast<TKCustomModuleForm *>(m->Form()) : nullptr;
-        if (!shown || m->metaObject() != AClass->MetaObject())
-            return nullptr;
-        shown->show();
-        auto *embedded = qobject_cast<TKalmoraEmbeddedModuleForm *>(shown);
-        WaitFor([embedded] { return !embedded || !embedded->IsUpdating(); }, 5000);
+        TKCustomModuleForm *shown = ShowWalked(AClass, AKind);
         QCoreApplication::processEvents();
-        Res->Shown.clear();
+        if (Res)
+            Res->Shown.clear();
         return shown;
-    }
-
-    void CloseScreens()
-    {
-        for (int i = 0; i < 20 && Manager && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
     }
 
     // The pick lists of a window the user can choose in.
@@ -285,11 +222,11 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
 {
     int screens = 0, actions = 0;
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
-        bool accountView = false;
-        if (!WalkedScreen(c, accountView))
+        TKind kind{};
+        if (!KalmoraClerkWalk::Walked(c, kind))
             continue;
         const QString module = c->ModuleName();
-        QPointer<TKCustomModuleForm> form = Open(c, accountView);
+        QPointer<TKCustomModuleForm> form = Open(c, kind);
         if (!form)
             continue;
         ++screens;
@@ -301,7 +238,7 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
         for (const QString &name : std::as_const(names)) {
             SCOPED_TRACE(qPrintable(module + u'.' + name));
             if (!form || !Manager->ActiveModule() || Manager->ActiveModule()->Form() != form.data())
-                form = Open(c, accountView);
+                form = Open(c, kind);
             auto *action = form ? form->findChild<TCustomAction *>(name) : nullptr;
             if (!action || LeavesTheScreen(action))
                 continue;

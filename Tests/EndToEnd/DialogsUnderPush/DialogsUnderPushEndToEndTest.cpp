@@ -7,6 +7,7 @@
 // not lost, and the dialog's work raised no failure. The book's grid menu is
 // chosen from as the user does, and what its dialogs store goes to the slot
 // chosen.
+#include "ClerkWalk.h"
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
 #include "Finally.h"
@@ -37,15 +38,7 @@ namespace DialogsUnderPushEndToEndLocal {
 const QString ScheduleTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
 const QString ClientsTopic = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
 
-// Actions left alone: they leave the program or the screen.
-bool Untried(const TCustomAction *AAction)
-{
-    const QString text = AAction->objectName() + u' ' + AAction->text();
-    for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
+using namespace KalmoraClerkWalk;
 
 // The news another workstation sends, as this workstation hears it.
 class TNewsHeard : public QObject
@@ -64,48 +57,13 @@ protected:
     }
 };
 
-// The screens walked: the book, every list and every account view.
-enum class TKind { Book, List, AccountView };
-
-bool Walked(TKCustomModuleClass AClass, TKind &AKind)
-{
-    const QMetaObject *form = AClass->FormClass() ? AClass->FormClass()->MetaObject() : nullptr;
-    if (!form)
-        return false;
-    if (form->inherits(&TKalmoraScheduleModuleForm::staticMetaObject))
-        AKind = TKind::Book;
-    else if (form->inherits(&TKalmoraListModuleForm::staticMetaObject))
-        AKind = TKind::List;
-    else if (form->inherits(&TKalmoraCustomActivitiesModuleForm::staticMetaObject))
-        AKind = TKind::AccountView;
-    else
-        return false;
-    return true;
-}
-
-class DialogsUnderPush : public TClientEndToEnd
+class DialogsUnderPush : public TClerkWalk
 {
 protected:
     void SetUp() override
     {
-        Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        // The clerk holds at the first office what the demo gives there.
-        const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), QStringLiteral("Cleo Clerk"), 1);
-        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
-                                   "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, 1, ACTION_ID, "
-                                   "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM "
-                                   "KALMORA_PRIVILEGES WHERE USER_ID = (SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin') "
-                                   "AND LOCATION_ID = 1"),
-                    {clerk});
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("Cl3rk#2026"), 1));
-        Res->LoadSettings();
-        Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
-            AAllow = AClass
-                     && (AClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AClass->ID())
-                         || Res->User()->Granted(AClass->ID(), KALMORA_PERMISSION_ACCESS, -1));
-        };
+        StartWithClerk();
+        ASSERT_NO_FATAL_FAILURE(SignInAsClerk());
         // The other workstation.
         Other.SetHeartbeatInterval(60);
         Other.Start(QStringLiteral("localhost"), Server.Port());
@@ -149,29 +107,9 @@ protected:
     // Opens the screen on a demo record; its form, or null.
     TKCustomModuleForm *Open(TKCustomModuleClass AClass, TKind AKind)
     {
-        CloseScreens();
-        QStringList params;
-        QVariantList args;
-        const QMetaObject *form = AClass->FormClass()->MetaObject();
-        if (AKind == TKind::AccountView && form->inherits(&TKalmoraPayorAccountViewForm::staticMetaObject)) {
-            params = {QStringLiteral("PayorID")};
-            args = {274};
-        } else if (AKind == TKind::AccountView) {
-            params = {QStringLiteral("ClientID"), QStringLiteral("IncidentID")};
-            args = {104, 304};
-        }
-        try {
-            Manager->ShowModule(AClass->ModuleName(), params, args);
-        } catch (const std::exception &) {
+        TKCustomModuleForm *shown = ShowWalked(AClass, AKind);
+        if (!shown)
             return nullptr;
-        }
-        TKCustomModule *m = Manager->ActiveModule();
-        auto *shown = m ? qobject_cast<TKCustomModuleForm *>(m->Form()) : nullptr;
-        if (!shown || m->metaObject() != AClass->MetaObject())
-            return nullptr;
-        shown->show();
-        auto *embedded = qobject_cast<TKalmoraEmbeddedModuleForm *>(shown);
-        WaitFor([embedded] { return !embedded || !embedded->IsUpdating(); }, 5000);
         // The client list of all offices waits for its Refresh button; the
         // clerk's office follows the news.
         if (auto *clients = qobject_cast<TKalmoraClientListModuleForm *>(shown)) {
@@ -192,12 +130,6 @@ protected:
         return shown;
     }
 
-    void CloseScreens()
-    {
-        for (int i = 0; i < 20 && Manager && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
-    }
 
     // Whether the open screen reloads on the news when no dialog is open.
     bool FollowsNews(TKCustomModuleForm *AForm)
@@ -407,7 +339,7 @@ TEST_F(DialogsUnderPush, NothingReloadsUnderADialogAndTheNewsHeardMeanwhileShows
             if (!form || !Manager->ActiveModule() || Manager->ActiveModule()->Form() != form.data())
                 form = Open(c, kind);
             auto *action = form ? form->findChild<TCustomAction *>(name) : nullptr;
-            if (!action || Untried(action))
+            if (!action || LeavesTheScreen(action))
                 continue;
             action->Update();
             if (!action->Enabled())

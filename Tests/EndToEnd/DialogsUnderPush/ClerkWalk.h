@@ -26,7 +26,12 @@ inline bool LeavesTheScreen(const TCustomAction *AAction)
 }
 
 // The screens walked: the book, every list and every account view.
-enum class TKind { Book, List, AccountView };
+enum class TKind
+{
+    Book,
+    List,
+    AccountView
+};
 
 inline bool Walked(TKCustomModuleClass AClass, TKind &AKind)
 {

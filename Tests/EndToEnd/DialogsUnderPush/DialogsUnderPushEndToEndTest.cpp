@@ -130,7 +130,6 @@ protected:
         return shown;
     }
 
-
     // Whether the open screen reloads on the news when no dialog is open.
     bool FollowsNews(TKCustomModuleForm *AForm)
     {

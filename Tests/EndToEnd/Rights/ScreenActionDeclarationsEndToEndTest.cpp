@@ -527,7 +527,8 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
             CloseScreens();
         }
     }
-    tally.Expect("declared actions", QStringLiteral("; no row shown to offer it on: ") + unreached.join(QStringLiteral(", ")));
+    tally.Expect("declared actions",
+                 QStringLiteral("; no row shown to offer it on: ") + unreached.join(QStringLiteral(", ")));
 }
 
 // The waiting list's writes, each run on two entries of the record's office

@@ -453,6 +453,9 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     using namespace KalmoraScheduleModuleBookingLocal;
     const int wiredBefore = Appointment->WiredClientID;
     bool updateRecurrence = false;
+    // The edit sends the note as well: the editor opens on the stored one.
+    ReadStoredNote(*Appointment);
+    const QString opened = Appointment->Notes;
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -461,6 +464,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
             return false;
     }
     TKalmoraAppointment &A = *Appointment;
+    KeepNoteWrittenElsewhere(A, opened);
     if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return false;
     if (KalmoraGlobalResources) {
@@ -476,6 +480,8 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
 bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
     using namespace KalmoraScheduleModuleBookingLocal;
+    ReadStoredNote(*Blocking);
+    const QString opened = Blocking->Notes;
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -484,6 +490,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
             return false;
     }
     TKalmoraAppointment &A = *Blocking;
+    KeepNoteWrittenElsewhere(A, opened);
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,

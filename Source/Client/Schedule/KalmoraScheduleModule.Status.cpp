@@ -545,17 +545,28 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     }
 }
 
-void TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
+bool TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
 {
     using namespace KalmoraScheduleModuleStatusLocal;
     std::unique_ptr<TDataSet> ds(
         OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {A.ID}));
     if (!ds || ds->IsEmpty())
-        return;
+        return false;
     ds->First();
     A.Notes = FieldValue::Text(ds.get(), "NOTES");
     A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
     A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
+    return true;
+}
+
+void TKalmoraScheduleModuleForm::KeepNoteWrittenElsewhere(TKalmoraAppointment &A, const QString &AOpened)
+{
+    if (A.Notes != AOpened)
+        return;
+    TKalmoraAppointment stored;
+    stored.ID = A.ID;
+    if (ReadStoredNote(stored))
+        A.Notes = stored.Notes;
 }
 
 // Whether status S may be set on the appointment of the cell: arrival and

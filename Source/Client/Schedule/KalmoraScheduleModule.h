@@ -483,8 +483,11 @@ private:
     bool AskStatusNote(TKalmoraAppointment &A, const QString &S, bool AWithReason, TStatusNote &ANote);
     // The appointment's note, its date and author as stored: a status call
     // stores the note it is sent, and another desk may have written one
-    // since the book loaded.
-    void ReadStoredNote(TKalmoraAppointment &A);
+    // since the book loaded. False when the appointment is gone.
+    bool ReadStoredNote(TKalmoraAppointment &A);
+    // After an editor's OK: a note the user left as it was opened is the one
+    // stored now, which another desk may have written meanwhile.
+    void KeepNoteWrittenElsewhere(TKalmoraAppointment &A, const QString &AOpened);
     void WarnOtherAppointmentsThatDay(const TKalmoraAppointment &A);
     void ShowStatus(int AApptID, const QString &S, bool AArrival, int ACheckIn);
     void ChargeOnStatus(TKalmoraAppointment &A, bool AArrival);

@@ -10,6 +10,7 @@
 #include "Shell/KalmoraResources.h"
 #include "Core/KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
+#include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -46,6 +47,7 @@ protected:
     void TearDown() override
     {
         Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
         TClientEndToEnd::TearDown();
     }
     // The cell of an appointment in the book: column and its first row.
@@ -257,19 +259,20 @@ TEST_F(ScheduleEditingEndToEnd, AChargeStoppedByARefusedFeeLeavesTheEarlierServi
 }
 
 // Another desk writes a note on an appointment after this book loaded: a
-// status change or a move to the waiting list here keeps it, and the note
-// dialog of a cancellation starts from it.
+// status change or a move to the waiting list here keeps it, the note
+// dialog of a cancellation and the appointment's editor start from it, and
+// an edit leaving the note alone keeps one written while it was open.
 TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTheBookLoaded)
 {
     Res->User()->Settings()->SetAutoChargeUpon(QString());
     QList<int> pending;
-    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && pending.size() < 3; ++c)
-        for (int r = 0; r < Book->grdSchedules->RowCount() && pending.size() < 3; ++r)
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && pending.size() < 4; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && pending.size() < 4; ++r)
             if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
                 a && !a->IsBlock() && a->Status() == QLatin1String("P") && a->IncidentID > 0 && Book->ScheduleOf(c)
                 && !pending.contains(a->ID))
                 pending << a->ID;
-    ASSERT_EQ(pending.size(), 3) << "no three pending demo appointments in the book";
+    ASSERT_EQ(pending.size(), 4) << "no four pending demo appointments in the book";
     const QString written = QStringLiteral("Bring the x-rays");
     for (int id : pending)
         Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_USERNAME = 'desk2' WHERE ID = ?"),
@@ -282,6 +285,20 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
     Select(CellOf(pending[2]));
     Book->MoveToWaitingList();
     EXPECT_EQ(Column(pending[2], "NOTES").toString(), written);
+
+    QString opened;
+    const QString meanwhile = QStringLiteral("Running late, desk 2");
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+            opened = d.memApptNotes->AsValue();
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {meanwhile, pending[3]});
+            return mrOk;
+        }));
+    Select(CellOf(pending[3]));
+    Book->EditAppointment();
+    EXPECT_EQ(opened, written);
+    EXPECT_EQ(Column(pending[3], "NOTES").toString(), meanwhile);
 
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
     QString shown;

@@ -55,7 +55,9 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                       QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE S WHERE S.INVOICE_ID = V.ID AND S.SERVICE_DATE "
                                      "BETWEEN ? AND ?)")};
     AddFilters(call,
-               {{"PayorID", "V.PARTY_ID"}, {"ClientID", "V.CLIENT_ID"}, {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
+               {{"PayorID", "V.PARTY_ID"},
+                {"ClientID", "V.CLIENT_ID"},
+                {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
                 {"ZoneID", "C.ZONE_ID"}},
                where, binds);
     // The invoice's office is the one every invoice report places it at.

@@ -310,7 +310,8 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
     const QString office = KalmoraPaymentLedger::InvoiceOfficeSql(QStringLiteral("INV"), QStringLiteral("I"));
-    AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("COALESCE(%1, 0) = ?").arg(office), where, ABinds);
+    AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("COALESCE(%1, 0) = ?").arg(office), where,
+                   ABinds);
     // A user who reports on himself sees only the lines of his own services.
     if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
         where << QStringLiteral("COALESCE(T.PROVIDER_ID, 0) = ?");
@@ -325,7 +326,8 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "COALESCE(F.CODE, '') AS FEE_CODE, COALESCE((SELECT X.DESCRIPTION FROM FEE X WHERE X.CODE = F.CODE "
                "ORDER BY X.ID LIMIT 1), NULLIF(IL.DESCRIPTION, ''), T.DESCRIPTION, '') AS FEE_DESCRIPTION, IL.AMOUNT, "
                "CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END AS REVENUE_FLAG, L.DESCRIPTION AS "
-               "LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(%6 AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
+               "LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(%6 AS TEXT), '') AS LOCATION_CODE, "
+               "1 AS SECTION_ID, "
                // A service's own counts (units, visits, items, minutes) go with its first line on an issued
                // invoice, whoever was billed, however often its balance moved and whichever period that
                // line falls in, so they add up once over any runs, as in revenue; a share's visits and

@@ -369,8 +369,8 @@ const QStringList ARBatchParams{
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
 // The A/R's ID filters over the invoice V, its incident I, client contact C
-// and payor P/PY (the office: InvoiceOfficeSql, as the journal): -1 (or not sent) filters nothing; with ZeroIsNone 0 asks
-// for invoices without one.
+// and payor P/PY (the office apart: InvoiceOfficeSql, as on the journal): -1
+// (or not sent) filters nothing; with ZeroIsNone 0 asks for invoices without one.
 struct TARFilter
 {
     const char *Param, *Condition;

@@ -423,15 +423,17 @@ TEST_F(InvoiceJournalCounts, AnInvoiceStandsAtItsServiceOfficeOnTheJournalTheRec
     ASSERT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 3);
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET BILLINGLOCATION_ID = ? WHERE ID = ?"), {billing, Incident});
     Server.Exec(QStringLiteral("UPDATE INVOICE SET BILLINGLOCATION_ID = ? WHERE CLIENT_ID = ?"), {billing, Patient});
-    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = ? AND SERVICELOCATION_ID = 1"),
-                            {Patient})
+    ASSERT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = ? AND SERVICELOCATION_ID = 1"),
+                          {Patient})
                   .toInt(),
               2);
     const QString password = QStringLiteral("OneOffice#2026!");
     Biller = Server.AddUser(QStringLiteral("oneofficebiller"), password, QString(), billing);
     for (const int right : {30040, 30010, 30045})
         Server.SetPrivilege(Biller, 1, right, 0x8000 | 7);
-    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("oneofficebiller"), password, billing));
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("oneofficebiller"), password, billing));
     const QStringList invoices = JournalInvoices(-1);
     ASSERT_EQ(invoices.size(), 2);
     int queue = 81961;

@@ -172,6 +172,12 @@ QString IssuedInvoiceCondition(const QString &AInvoice)
     return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y' AND NOT (%1.INVOICE_NO < 0)").arg(AInvoice);
 }
 
+QString InvoiceOfficeSql(const QString &AInvoice, const QString &AIncident)
+{
+    return QStringLiteral("COALESCE(%1.SERVICELOCATION_ID, %2.SERVICELOCATION_ID, %1.BILLINGLOCATION_ID)")
+        .arg(AInvoice, AIncident);
+}
+
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)
 {
     return BilledCondition(AFee, ADay, TCutOff::Dated);

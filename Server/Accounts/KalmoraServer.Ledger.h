@@ -68,6 +68,11 @@ QString ReceivedHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // carries a negative number until the output screen posts it, and leaving
 // that screen unposted removes it: a draft is on no journal or receivables.
 QString IssuedInvoiceCondition(const QString &AInvoice = QStringLiteral("V"));
+// The office the reports place the invoice AInvoice of incident AIncident at:
+// where its services were given (the invoice's service office, else its
+// incident's), one office for the journal, the receivables and the summaries;
+// an invoice that names no service office anywhere stays at its billing office.
+QString InvoiceOfficeSql(const QString &AInvoice = QStringLiteral("V"), const QString &AIncident = QStringLiteral("I"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
 // The charge line AFee is a service's own, not one a balance transfer made

@@ -57,9 +57,15 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                       QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE S WHERE S.INVOICE_ID = V.ID AND S.SERVICE_DATE "
                                      "BETWEEN ? AND ?)")};
     AddFilters(call,
-               {{"PayorID", "V.PARTY_ID"}, {"ClientID", "V.CLIENT_ID"}, {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
-                {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID)"}, {"ZoneID", "C.ZONE_ID"}},
+               {{"PayorID", "V.PARTY_ID"},
+                {"ClientID", "V.CLIENT_ID"},
+                {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
+                {"ZoneID", "C.ZONE_ID"}},
                where, binds);
+    // The invoice's office is the one every invoice report places it at.
+    KalmoraServerAreaHelpers::AddIDCondition(
+        call, QStringLiteral("LocationID"),
+        QStringLiteral("COALESCE(%1, 0) = ?").arg(KalmoraPaymentLedger::InvoiceOfficeSql()), where, binds);
     using namespace KalmoraPaymentLedger;
     // A figure of the ledger for the invoice line L's charge line.
     const auto onLine = [](const QString &AFigure) {

@@ -308,10 +308,12 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"ClientID", "INV.CLIENT_ID"},
                   {"ProviderID", "T.PROVIDER_ID", true},
                   {"DivisionID", "COALESCE(INV.DIVISION_ID, I.DIVISION_ID)"},
-                  {"LocationID", "COALESCE(INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"},
                   {"ZoneID", "C.ZONE_ID"},
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
+    const QString office = KalmoraPaymentLedger::InvoiceOfficeSql(QStringLiteral("INV"), QStringLiteral("I"));
+    AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("COALESCE(%1, 0) = ?").arg(office), where,
+                   ABinds);
     // A user who reports on himself sees only the lines of his own services.
     if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0) {
         where << QStringLiteral("COALESCE(T.PROVIDER_ID, 0) = ?");
@@ -326,13 +328,14 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "COALESCE(F.CODE, '') AS FEE_CODE, COALESCE((SELECT X.DESCRIPTION FROM FEE X WHERE X.CODE = F.CODE "
                "ORDER BY X.ID LIMIT 1), NULLIF(IL.DESCRIPTION, ''), T.DESCRIPTION, '') AS FEE_DESCRIPTION, IL.AMOUNT, "
                "CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END AS REVENUE_FLAG, L.DESCRIPTION AS "
-               "LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
-               "INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID) AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
-               // A service's own counts (units, visits, items, minutes) go with the first of its lines the
-               // call lists, whoever was billed and however often its balance moved, so they add up once as
-               // in revenue; a share's visits and units are its payor's limits, no figure. A service entered
-               // without counts (a timed visit) is one visit unless it is charged by items, minutes or
-               // units, and one item; a line of no service is one item.
+               "LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(%6 AS TEXT), '') AS LOCATION_CODE, "
+               "1 AS SECTION_ID, "
+               // A service's own counts (units, visits, items, minutes) go with its first line on an issued
+               // invoice, whoever was billed, however often its balance moved and whichever period that
+               // line falls in, so they add up once over any runs, as in revenue; a share's visits and
+               // units are its payor's limits, no figure. A service entered without counts (a timed
+               // visit) is one visit unless it is charged by items, minutes or units, and one item; a
+               // line of no service is one item.
                "CASE WHEN %5 THEN COALESCE(T.UNITS, 0) ELSE 0 END AS U_QUANTITY, CASE WHEN T.ID IS NULL OR NOT %5 "
                "THEN 0 WHEN COALESCE(T.VISITS, 0) <> 0 THEN T.VISITS WHEN COALESCE(T.EXTENSIONTYPE_ID, "
                "F.EXTENSIONTYPE_ID, 0) NOT IN (7, 9, 10) THEN 1 ELSE 0 END AS V_QUANTITY, CASE WHEN %5 THEN "
@@ -348,10 +351,15 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                "LEDGERACCOUNT L ON L.ID = F.LEDGERACCOUNT_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN "
                "INCIDENT I ON I.ID = COALESCE(INV.INCIDENT_ID, T.INCIDENT_ID) LEFT JOIN CONTACT C ON C.ID = "
                "INV.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = INV.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
-               "T.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = INV.CREATED_BY WHERE %4 WINDOW SERVICE_LINES AS "
-               "(PARTITION BY COALESCE(T.ID, -IL.ID) ORDER BY IL.ID)")
+               "T.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = INV.CREATED_BY WHERE %4")
         .arg(Name(QStringLiteral("C")), Name(QStringLiteral("PC")), Name(QStringLiteral("PR")),
-             where.join(QStringLiteral(" AND ")), QStringLiteral("ROW_NUMBER() OVER SERVICE_LINES = 1"));
+             where.join(QStringLiteral(" AND ")),
+             QStringLiteral("(T.ID IS NULL OR NOT EXISTS (SELECT 1 FROM INVOICE_LINE FL JOIN INVOICE FI ON FI.ID = "
+                            "FL.INVOICE_ID WHERE FL.ID < IL.ID AND (FL.TRANSACTION_ID = T.ID OR (FL.TRANSACTION_ID "
+                            "IS NULL AND FL.TRANSACTIONFEE_ID IN (SELECT FF.ID FROM TRANSACTION_FEE FF WHERE "
+                            "FF.TRANSACTION_ID = T.ID))) AND %1))")
+                 .arg(KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("FI"))),
+             office);
 }
 
 // ASelect over the invoice lines the call asks for.

@@ -371,8 +371,8 @@ const QStringList ARBatchParams{
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
 // The A/R's ID filters over the invoice V, its incident I, client contact C
-// and payor P/PY: -1 (or not sent) filters nothing; with ZeroIsNone 0 asks
-// for invoices without one.
+// and payor P/PY (the office apart: InvoiceOfficeSql, as on the journal): -1
+// (or not sent) filters nothing; with ZeroIsNone 0 asks for invoices without one.
 struct TARFilter
 {
     const char *Param, *Condition;
@@ -387,7 +387,6 @@ const TARFilter ARFilters[] = {
     {"PayorID", "V.PARTY_ID = ?"},
     {"ClientID", "V.CLIENT_ID = ?"},
     {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
-    {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
     {"ProviderID", ARProviderCondition},
     // The adjuster of the incident's claim with the invoiced payor.
     {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = V.INCIDENT_ID AND "
@@ -478,6 +477,9 @@ QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
     AddFilters(call, ARFilters, where, ABinds);
+    KalmoraServerAreaHelpers::AddIDCondition(call, QStringLiteral("LocationID"),
+                                             KalmoraPaymentLedger::InvoiceOfficeSql() + QStringLiteral(" = ?"), where,
+                                             ABinds);
     AddOwnProvider(AOwnProvider, ARProviderCondition, where, ABinds);
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");

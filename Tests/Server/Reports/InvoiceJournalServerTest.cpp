@@ -87,8 +87,11 @@ protected:
         Admin->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitInvoices"), {Batch, 1});
     }
 
-    // The client's journal lines: per service "items/visits/units/minutes" summed, and the number of lines.
-    QMap<int, QString> Figures(int *ALines = nullptr)
+    // The client's journal lines (of today's services, or with ADateType 2 of
+    // the invoices made from AFrom to ATo): per service
+    // "items/visits/units/minutes" summed, and the number of lines.
+    QMap<int, QString> Figures(int *ALines = nullptr, int ADateType = 1, const QDate &AFrom = QDate::currentDate(),
+                               const QDate &ATo = QDate::currentDate())
     {
         QMap<int, std::array<int, 4>> sums;
         int lines = 0;
@@ -96,7 +99,7 @@ protected:
             Report, QStringLiteral("InvoiceJournal"),
             {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
              "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
-            {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
+            {AFrom, ATo, ADateType, -1, Patient, -1, -1, -1, -1, -1, -1, 30040, Biller}));
         for (journal->First(); !journal->Eof(); journal->Next()) {
             ++lines;
             const int service =
@@ -121,20 +124,53 @@ protected:
         return out;
     }
 
-    // The numbers of the client's invoices on the receivables of today (queue AQueue).
-    QStringList Receivables(int AQueue)
+    // The numbers of the client's invoices on the receivables of today (queue AQueue) at AOffice (-1 all).
+    QStringList Receivables(int AQueue, int AOffice = -1)
     {
         const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
-            Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "ClientID", "QueuePreviousID"},
-            {AQueue, QDate::currentDate(), Patient, 0}));
-        if (batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger() < 1)
-            return {};
-        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
-                                                               {"QueueID", "BatchID"}, {AQueue, 1}));
+            Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "ClientID", "LocationID", "QueuePreviousID"},
+            {AQueue, QDate::currentDate(), Patient, AOffice, 0}));
+        QStringList numbers;
+        for (int batch = 1; batch <= batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger(); ++batch) {
+            const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+                Report, QStringLiteral("AccountsReceivableByInvoice"), {"QueueID", "BatchID"}, {AQueue, batch}));
+            for (rows->First(); !rows->Eof(); rows->Next())
+                numbers << rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+        }
+        numbers.removeAll(QString());
+        numbers.removeDuplicates();
+        numbers.sort();
+        return numbers;
+    }
+
+    // The numbers of the client's invoices of today at AOffice (-1 all) on the invoice journal.
+    QStringList JournalInvoices(int AOffice)
+    {
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceJournal"),
+            {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+             "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+            {QDate::currentDate(), QDate::currentDate(), 1, -1, Patient, -1, -1, -1, AOffice, -1, -1, 30040, Biller}));
         QStringList numbers;
         for (rows->First(); !rows->Eof(); rows->Next())
             numbers << rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
         numbers.removeDuplicates();
+        numbers.sort();
+        return numbers;
+    }
+
+    // The same on the invoice summary of the invoices made today.
+    QStringList SummaryInvoices(int AOffice)
+    {
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceSummary"),
+            {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "ClientID", "LocationID", "ActionID"},
+            {QDate::currentDate(), QDate::currentDate(), QDate::currentDate(), QDate::currentDate(), Patient, AOffice,
+             30045}));
+        QStringList numbers;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            numbers << rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+        numbers.sort();
         return numbers;
     }
 };
@@ -348,4 +384,67 @@ TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalAndTheReceivab
     EXPECT_EQ(posted.size(), 2) << posted.join(u',').toStdString();
     for (const QString &number : posted)
         EXPECT_GT(number.toInt(), 0) << number.toStdString();
+}
+
+// A service whose shares are invoiced on two days counts its items, visits,
+// units and minutes once over the two days' journals by entry date, on the
+// day of its first invoiced line: here the run's client invoice (A's client
+// share and B) stays today and the payor's invoice, made after it, is
+// entered the next day.
+TEST_F(InvoiceJournalCounts, ByEntryDateAServiceInvoicedOnTwoDaysCountsOnTheFirstDayOnly)
+{
+    PostTheRun();
+    const int later = Server
+                          .Scalar(QStringLiteral("SELECT IL.INVOICE_ID FROM INVOICE_LINE IL JOIN TRANSACTION_FEE TF ON "
+                                                 "TF.ID = IL.TRANSACTIONFEE_ID WHERE TF.TRANSACTION_ID = ? ORDER BY "
+                                                 "IL.ID DESC LIMIT 1"),
+                                  {ServiceA})
+                          .toInt();
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INVOICE WHERE ID = ?"), {later}).toInt(), Payor);
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET CREATE_STAMP = datetime('now', '+1 day') WHERE ID = ?"), {later});
+    const QDate today = QDate::currentDate(), tomorrow = today.addDays(1);
+    const QString a = QStringLiteral("3/1/2/30"), b = QStringLiteral("1/1/0/15"), none = QStringLiteral("0/0/0/0");
+    EXPECT_EQ(Figures(nullptr, 2, today, today), (QMap<int, QString>{{ServiceA, a}, {ServiceB, b}}));
+    EXPECT_EQ(Figures(nullptr, 2, tomorrow, tomorrow), (QMap<int, QString>{{ServiceA, none}})) << "A's payor share";
+    EXPECT_EQ(Figures(nullptr, 2, today, tomorrow), (QMap<int, QString>{{ServiceA, a}, {ServiceB, b}}));
+}
+
+// The journal, the receivables and the invoice summary place an invoice at
+// the office where its services were given, not the one that billed them: a
+// biller whose rights hold at the service office only, signed in at the
+// billing office, finds the client's invoices on all three for all offices
+// and for the service office; at the billing office none of the three lists
+// them, even once his rights hold there too.
+TEST_F(InvoiceJournalCounts, AnInvoiceStandsAtItsServiceOfficeOnTheJournalTheReceivablesAndTheSummary)
+{
+    PostTheRun();
+    const int billing = Server.AddLocation(QStringLiteral("Central Billing"), QStringLiteral("CB"));
+    Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    ASSERT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt(), 3);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET BILLINGLOCATION_ID = ? WHERE ID = ?"), {billing, Incident});
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET BILLINGLOCATION_ID = ? WHERE CLIENT_ID = ?"), {billing, Patient});
+    ASSERT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = ? AND SERVICELOCATION_ID = 1"),
+                          {Patient})
+                  .toInt(),
+              2);
+    const QString password = QStringLiteral("OneOffice#2026!");
+    Biller = Server.AddUser(QStringLiteral("oneofficebiller"), password, QString(), billing);
+    for (const int right : {30040, 30010, 30045})
+        Server.SetPrivilege(Biller, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(Client, Server.Port(), QStringLiteral("oneofficebiller"), password, billing));
+    const QStringList invoices = JournalInvoices(-1);
+    ASSERT_EQ(invoices.size(), 2);
+    int queue = 81961;
+    for (const int office : {-1, 1}) {
+        EXPECT_EQ(JournalInvoices(office), invoices) << "office " << office;
+        EXPECT_EQ(Receivables(queue++, office), invoices) << "office " << office;
+        EXPECT_EQ(SummaryInvoices(office), invoices) << "office " << office;
+    }
+    for (const int right : {30040, 30010, 30045})
+        Server.SetPrivilege(Biller, billing, right, 0x8000 | 7);
+    EXPECT_EQ(JournalInvoices(billing), QStringList());
+    EXPECT_EQ(Receivables(queue++, billing), QStringList());
+    EXPECT_EQ(SummaryInvoices(billing), QStringList());
 }

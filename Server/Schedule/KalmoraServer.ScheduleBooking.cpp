@@ -40,6 +40,7 @@ const QString Lookup = QLatin1String(KalmoraServiceNames::Lookup);
 const QString Operation = QLatin1String(KalmoraServiceNames::Operation);
 constexpr int BookRight = KalmoraActionRights::BookAppointments;
 constexpr int BlockRight = KalmoraActionRights::BookBlockings;
+constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
 constexpr int BookModule = KalmoraScreens::Schedule;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
@@ -433,6 +434,23 @@ bool ResourcesOfLocation(QSqlDatabase &db, int ALocation, const QList<int> &ARes
     return true;
 }
 
+// The waiting list's right books one visit of an entry of the request's
+// office for that entry's client, and nothing more.
+bool WaitingListVisit(TKalmoraServer &server, const TRequest &r)
+{
+    if (r.Blocking || r.WaitingListID <= 0 || SeriesDates(r).size() != 1)
+        return false;
+    bool fits = false;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT W.SERVICELOCATION_ID, W.CLIENT_ID, I.CLIENT_ID FROM WAITING_LIST W "
+                                                 "LEFT JOIN INCIDENT I ON I.ID = ? WHERE W.ID = ?"),
+                              {r.IncidentID, r.WaitingListID});
+        fits = q.next() && q.value(0).toInt() == r.LocationID && q.value(1).toInt() > 0
+               && q.value(2).toInt() == q.value(1).toInt();
+    });
+    return fits;
+}
+
 // The booking: every occurrence checked per resource; by the booking
 // option the free ones are booked and the others reported ("0"), all are
 // booked ("1"), or nothing is booked when any conflicts ("2").
@@ -445,7 +463,10 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
     const TRequest r = ReadRequest(doc.object(), ABlocking);
     if (r.LocationID <= 0)
         return TSOAReply::Error(QStringLiteral("The booking has no location."));
-    CheckBookingRight(server, call.Session, ABlocking ? BlockRight : BookRight, r.LocationID);
+    if (ABlocking || server.HasRight(call.Session, {BookRight}, 0x8000, r.LocationID) || !WaitingListVisit(server, r))
+        CheckBookingRight(server, call.Session, ABlocking ? BlockRight : BookRight, r.LocationID);
+    else
+        CheckBookingRight(server, call.Session, WaitingListRight, r.LocationID);
     QJsonObject answer{{QStringLiteral("id"), 0}, {QStringLiteral("error"), QString()}};
     if (const QString problem = BookingRequestProblem(r); !problem.isEmpty()) {
         answer.insert(QStringLiteral("error"), problem);
@@ -1100,7 +1121,7 @@ void RegisterBooking(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
         {Schedule, "AddAppointment", [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); },
-         ScheduleChange({BookRight})},
+         ScheduleChange({BookRight, WaitingListRight})},
         {Schedule, "AddBlocking", [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); },
          ScheduleChange({BlockRight})},
     });

@@ -134,7 +134,13 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
     int result = 0;
     if (a.ID > 0 && !a.Block() && status.size() == 1 && QStringLiteral("PACXTLNRH").contains(status)) {
         Require(server, call.Session, StatusRight, a.Location);
-        if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
+        // A desk whose book is out of date may send the status another desk
+        // already set: taking it again would log, text and note it twice.
+        // The finder's bulk change skips such a row; the book is told.
+        if (status == a.Status.trimmed().toUpper()) {
+            if (!query)
+                throw Exception(QStringLiteral("The appointment already has this status."));
+        } else if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
             result = -1;
         else {
             const int sentCheckIn = VarToInt(value(2, "CheckInTime"));

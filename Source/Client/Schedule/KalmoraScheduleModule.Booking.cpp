@@ -876,7 +876,12 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
     }
     if (!CheckAppointment(incident, rs->ResourceID, rs->ScheduleDate, entryStart, 0))
         return false;
-    const int waitingListID = Ask(QStringLiteral("Can the patient now be removed from the waiting list?")) ? entry : 0;
+    // Under the waiting list's right alone the server books only the entry's
+    // own visit, which takes it off the list: nothing to ask.
+    const int waitingListID = !Granted(BookRight, 0x8000, location)
+                                      || Ask(QStringLiteral("Can the patient now be removed from the waiting list?"))
+                                  ? entry
+                                  : 0;
     if (rs->ResourceID > 0 && !ResourceAuthorized(incident, rs->ResourceID))
         return false;
     TKalmoraAppointment A;

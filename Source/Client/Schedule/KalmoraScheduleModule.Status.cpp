@@ -476,8 +476,12 @@ bool TKalmoraScheduleModuleForm::ChangeAppointmentStatus(int ApptID, const QStri
             KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
         return r > 0;
     } catch (const EAbort &) {
+        // Refused (the refusal was shown), perhaps because another desk
+        // changed the appointment meanwhile: the book shows what is stored.
+        FDataChanged = true;
         throw;
     } catch (const std::exception &E) {
+        FDataChanged = true;
         KalmoraScheduleWarn(title, failed, KalmoraScheduleReasons(ScheduleConflictMessage(E, StartTime, Duration)));
         return false;
     }

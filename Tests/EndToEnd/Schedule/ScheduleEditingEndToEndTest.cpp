@@ -12,6 +12,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
+#include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        ASSERT_NO_FATAL_FAILURE(SignInUser());
         Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
         TKCustomModule *module = Manager->ActiveModule();
         ASSERT_TRUE(module);
@@ -44,6 +45,7 @@ protected:
         QCoreApplication::processEvents();
         Book->ScheduleModule()->FResourceType = QStringLiteral("P");
     }
+    virtual void SignInUser() { SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true); }
     void TearDown() override
     {
         Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
@@ -74,6 +76,37 @@ protected:
     QVariant Column(int AID, const char *AName)
     {
         return Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(AName)), {AID});
+    }
+};
+
+// A front desk of the first office with the book and the status right only.
+class StatusDeskEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    void SignInUser() override
+    {
+        const int desk = Server.AddUser(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"), QStringLiteral("Dee Desk"), 1);
+        for (int right : {10030, 22500})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"), 1, true);
+    }
+};
+
+// A front desk whose only booking right is the waiting list's.
+class WaitingListDeskEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    void SignInUser() override
+    {
+        const int desk = Server.AddUser(QStringLiteral("wl"), QStringLiteral("Wl#2026-pw!"), QStringLiteral("Wendy List"), 1);
+        for (int right : {10030, 22500, 21700})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("wl"), QStringLiteral("Wl#2026-pw!"), 1, true);
+    }
+    void TearDown() override
+    {
+        Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal, {});
+        ScheduleEditingEndToEnd::TearDown();
     }
 };
 
@@ -313,4 +346,101 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
     Book->SetAppointmentStatus(QStringLiteral("X"));
     EXPECT_EQ(shown, written);
     EXPECT_EQ(Column(pending[1], "NOTES").toString(), written + QStringLiteral("\nFlu"));
+}
+
+// Another desk cancelled the visit while this book still shows it pending:
+// cancelling it here again is refused and said, the other desk's note and
+// status stamp stay, and the book shows the stored status.
+TEST_F(StatusDeskEndToEnd, ACancellationAnotherDeskMadeMeanwhileIsNotMadeAgain)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                a && !a->IsBlock() && a->ID > 0 && a->Status() == QLatin1String("P") && Book->ScheduleOf(c))
+                id = a->ID;
+    ASSERT_GT(id, 0) << "no pending demo appointment in the book";
+    const QString written = QStringLiteral("Flu (desk 2)");
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'X', NOTES = ?, LASTSTATUS_USERNAME = 'desk2' WHERE ID = ?"),
+                {written, id});
+    Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentNotesDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
+            d.memNotes->SetAsValue(QStringLiteral("Cold (desk 1)"));
+            return mrOk;
+        }));
+    Res->Shown.clear();
+    Select(CellOf(id));
+    TCustomAction *cancel = Book->Action(QStringLiteral("actClientCancelled"));
+    cancel->Update();
+    ASSERT_TRUE(cancel->Enabled());
+    // a refusal the shell showed ends the action silently
+    EXPECT_THROW(cancel->Execute(), EAbort);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("The appointment already has this status.")))
+        << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+    // the book reloads as the event loop turns
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Column(id, "NOTES").toString(), written);
+    EXPECT_EQ(Column(id, "LASTSTATUS_USERNAME").toString(), QStringLiteral("desk2"));
+    const QPoint cell = CellOf(id);
+    ASSERT_GT(cell.x(), 0);
+    EXPECT_EQ(Book->AppointmentAt(cell.x(), cell.y())->Status(), QStringLiteral("X"));
+}
+
+// The desk cancels a visit and books the slot it frees for the waiting
+// client the list offers her.
+TEST_F(WaitingListDeskEndToEnd, TheWaitingListOfferBooksTheFreedSlotForTheDesk)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ID > 0
+                && a->Status() == QLatin1String("P") && a->RecurrenceID <= 0 && Book->ScheduleOf(c))
+                id = a->ID;
+    ASSERT_GT(id, 0) << "no pending demo appointment in the book";
+    const int client = Column(id, "CLIENT_ID").toInt();
+    const QVariant day = Column(id, "APPOINTMENT_DATE");
+    const int start = Column(id, "START_TIME").toInt();
+    const int waiting = Server.Scalar(QStringLiteral("SELECT MIN(CLIENT_ID) FROM INCIDENT WHERE CLIENT_ID <> ?"), {client}).toInt();
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {waiting}).toInt();
+    ASSERT_GT(incident, 0);
+    // the only entry the list offers
+    Server.Exec(QStringLiteral("UPDATE WAITING_LIST SET DELETED = 'Y'"));
+    Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, DURATION, SCHEDULED) "
+                               "VALUES (?, ?, 1, ?, 'N')"),
+                {waiting, incident, Column(id, "DURATION")});
+    const int entry = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WAITING_LIST")).toInt();
+    Res->User()->Settings()->SetTriggerWaitingList(true);
+    // the booking checks' questions are answered "Continue"
+    Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+        if (d.Title() == QLatin1String("Confirmation"))
+            return int(TaskDialogFirstButtonID);
+        Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+        return int(mrCancel);
+    };
+    bool offered = false;
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &) {
+                   offered = true;
+                   return mrOk;
+               }));
+    Select(CellOf(id));
+    TCustomAction *cancel = Book->Action(QStringLiteral("actClientCancelled"));
+    cancel->Update();
+    ASSERT_TRUE(cancel->Enabled());
+    cancel->Execute();
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE = ? AND "
+                                           "START_TIME = ? AND STATUS = 'P'"),
+                            {waiting, day, start})
+                  .toInt(),
+              1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SCHEDULED FROM WAITING_LIST WHERE ID = ?"), {entry}).toString(),
+              QStringLiteral("Y"));
 }

@@ -849,3 +849,84 @@ TEST_F(BookingRoadsServer, AnEditGivingAVisitOnAStartedDayAnotherClientIsRefused
                                                   "Bring the brace", "N", -1, -1, "N", "N", "N"})),
               1);
 }
+
+// A desk whose only booking right is the waiting list's books the freed slot
+// for the entry she picked, and nothing else with it.
+TEST_F(BookingRoadsServer, TheWaitingListRightBooksTheEntryTheBookOffersAndNothingElse)
+{
+    const int wl = Server.AddUser(QStringLiteral("wl"), QStringLiteral("Wl#2026-pw!"), QStringLiteral("Wendy List"), Office);
+    const int plain = Server.AddUser(QStringLiteral("plain"), QStringLiteral("Pl#2026-pw!"), QStringLiteral("Pat Plain"), Office);
+    for (int right : {10030, 22500, 21700})
+        Server.SetPrivilege(wl, Office, right, 0x8000);
+    for (int right : {10030, 22500})
+        Server.SetPrivilege(plain, Office, right, 0x8000);
+    Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, DURATION, SCHEDULED) "
+                               "VALUES (?, ?, ?, 30, 'N')"),
+                {Ida, Incident, Office});
+    const int entry = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WAITING_LIST")).toInt();
+    struct TCase
+    {
+        const char *What, *User, *Password;
+        int Entry, Incident;
+        bool Series, Booked;
+    };
+    const TCase cases[] = {
+        {"another client's visit", "wl", "Wl#2026-pw!", entry, OtherIncident, false, false},
+        {"a visit without an entry", "wl", "Wl#2026-pw!", -1, Incident, false, false},
+        {"a series for the entry", "wl", "Wl#2026-pw!", entry, Incident, true, false},
+        {"the entry without the right", "plain", "Pl#2026-pw!", entry, Incident, false, false},
+        {"the entry's visit", "wl", "Wl#2026-pw!", entry, Incident, false, true},
+    };
+    int start = 540;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        start += 30;
+        QJsonObject r = Request({Monday, start}, "2");
+        r.insert(QStringLiteral("waitinglistid"), c.Entry);
+        r.insert(QStringLiteral("incidentid"), c.Incident);
+        if (c.Series) {
+            r.insert(QStringLiteral("recurrencetype"), QStringLiteral("W"));
+            r.insert(QStringLiteral("enddate"), qint64(DateToDayNumber(Monday.addDays(14))));
+        }
+        auto client = SignedIn(QLatin1String(c.User), QLatin1String(c.Password));
+        int id = 0;
+        try {
+            id = QJsonDocument::fromJson(client->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"),
+                                                          {Json(r)})
+                                             .toString()
+                                             .toUtf8())
+                     .object()
+                     .value("id")
+                     .toInt();
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(id > 0, c.Booked);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE START_TIME = ?"), {start}).toInt(),
+                  c.Booked ? 1 : 0);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SCHEDULED FROM WAITING_LIST WHERE ID = ?"), {entry}).toString(),
+                  QLatin1String(c.Booked ? "Y" : "N"));
+    }
+}
+
+// A desk whose book still shows the old status sends the one another desk
+// set meanwhile: it is refused, and nothing is logged or noted again.
+TEST_F(BookingRoadsServer, TheStatusAnAppointmentAlreadyHasIsRefusedAndChangesNothing)
+{
+    const int id = PutIda(Monday, 600);
+    const auto logs = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG WHERE CONTACT_ID = ?"), {Ida}).toInt();
+    };
+    const QString title = QStringLiteral("Appointment for Ida cancelled:");
+    EXPECT_EQ(VarToInt(Call("ChangeAppointmentStatus", {id, "X", 0, "Flu", "Y", title})), 1);
+    const QVariant stamp = Column(id, "LASTSTATUS_STAMP");
+    QString refusal;
+    try {
+        Call("ChangeAppointmentStatus", {id, "X", 0, "Flu, desk 1", "Y", title});
+    } catch (const std::exception &E) {
+        refusal = QString::fromUtf8(E.what());
+    }
+    EXPECT_TRUE(refusal.contains(QLatin1String("The appointment already has this status."))) << refusal.toStdString();
+    EXPECT_EQ(logs(), 1);
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Flu"));
+    EXPECT_EQ(Column(id, "LASTSTATUS_STAMP"), stamp);
+}

@@ -39,6 +39,7 @@ inline constexpr int Reminders = KalmoraScreens::Reminders;
 inline constexpr int ReminderReport = KalmoraScreens::ReminderListReport;
 inline constexpr int EDI835Payors = KalmoraScreens::EDI835Payors;
 inline constexpr int ClientProfile = KalmoraScreens::ClientProfileReport;
+inline constexpr int ClientRecord = KalmoraScreens::ClientRecord;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -150,7 +151,30 @@ KALMORA_CLIENT_RECORD_OPENS(ClientActivityByGoal, "actActivityByGoal", ClientGoa
 KALMORA_CLIENT_RECORD_OPENS(ClientSchedule, "actClientSchedule", AppointmentBook);
 // The summary screen opens only with its own right, so it is offered with it.
 KALMORA_CLIENT_RECORD_OPENS(ClientAccountSummary, "actClientAccountSummary", ClientAccountSummary);
+KALMORA_CLIENT_RECORD_OPENS(ClientSearchAppointments, "actSearchAppointment", AppointmentSearch);
+KALMORA_CLIENT_RECORD_OPENS(ClientDischarge, "actDischargeClient", DischargeIncident);
+// Flagging incidents reads what the record shows: the record's own access.
+KALMORA_CLIENT_RECORD_OPENS(ClientFlagIncident, "actSelectIncident", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientUnflagIncident, "actDeselectIncident", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientFlagAllIncidents, "actSelectAllIncidents", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientUnflagAllIncidents, "actDeselectAllIncidents", ClientRecord);
 #undef KALMORA_CLIENT_RECORD_OPENS
+// The employer's record opens for a change under the contacts' edit right.
+inline constexpr TKalmoraScreenAction ClientEditEmployer{
+    KalmoraScreenNames::ClientRecord, "actEditEmployer", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {}, {}};
+// A contact row and the photo are changed on the screen and stored by its
+// save: a row under the record's edit right at the record's office, the
+// photo loaded under the edit right, scanned under the add or edit right.
+inline constexpr TKalmoraScreenAction ClientAddContact{
+    KalmoraScreenNames::ClientRecord, "actAddContact", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Record, {}, {}};
+inline constexpr TKalmoraScreenAction ClientLoadPhoto{
+    KalmoraScreenNames::ClientRecord, "actLoadPhoto", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction ClientScanPhoto{
+    KalmoraScreenNames::ClientRecord, "actScanner", KalmoraScreens::ClientRecord,
+    KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT, TKalmoraActionOffice::Login, {}, {}};
 
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
@@ -214,7 +238,9 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientNew, &ClientNewTreatment, &ClientPrintProfile, &ClientPrintAccountStatements, &ClientPrintClientStatements,
     &ClientPrintLabel, &ClientPayment, &ClientActivityByService, &ClientActivityByInvoice, &ClientActivityByPayment,
     &ClientActivityByNote, &ClientActivityByDocument, &ClientContactLogs, &ClientActivityByGoal, &ClientSchedule,
-    &ClientAccountSummary,
+    &ClientAccountSummary, &ClientSearchAppointments, &ClientDischarge, &ClientFlagIncident, &ClientUnflagIncident,
+    &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientLoadPhoto,
+    &ClientScanPhoto,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
                                                        KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};

@@ -564,6 +564,9 @@ void TKalmoraClientDetailModuleForm::BuildContactsGrid(QVBoxLayout *AColumn)
     WireContactEdits();
     TKalmoraEmbeddedModuleForm::InitColumns(ClientDetailLocal::Contact, QStringLiteral("CLIENT_CONTACT"),
                                             grdContacts->Columns());
+    grdContacts->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) {
+        Allow = Allow && GetClientID() > 0 && Offers(KalmoraScreenActions::ClientAppendContact, Context("LocationID"));
+    };
     grdContacts->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
         const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
         if (!id.isEmpty())

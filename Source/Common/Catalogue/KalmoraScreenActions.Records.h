@@ -169,6 +169,10 @@ inline constexpr TKalmoraScreenAction ClientEditEmployer{
 inline constexpr TKalmoraScreenAction ClientAddContact{
     KalmoraScreenNames::ClientRecord, "actAddContact", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Record, {}, {}};
+// Down past the contacts' last row appends one under the same right.
+inline constexpr TKalmoraScreenAction ClientAppendContact{
+    KalmoraScreenNames::ClientRecord, "grdContacts.AddRow", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Record, {}, {}};
 inline constexpr TKalmoraScreenAction ClientLoadPhoto{
     KalmoraScreenNames::ClientRecord, "actLoadPhoto", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
     TKalmoraActionOffice::Login, {}, {}};
@@ -239,7 +243,7 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientPrintLabel, &ClientPayment, &ClientActivityByService, &ClientActivityByInvoice, &ClientActivityByPayment,
     &ClientActivityByNote, &ClientActivityByDocument, &ClientContactLogs, &ClientActivityByGoal, &ClientSchedule,
     &ClientAccountSummary, &ClientSearchAppointments, &ClientDischarge, &ClientFlagIncident, &ClientUnflagIncident,
-    &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientLoadPhoto,
+    &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientAppendContact, &ClientLoadPhoto,
     &ClientScanPhoto,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,

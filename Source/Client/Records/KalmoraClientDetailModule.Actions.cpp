@@ -35,15 +35,16 @@ const QString ClientDetailName = QStringLiteral("Client.Detail");
 void TKalmoraClientDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraClientDetailModuleActions;
+    using namespace KalmoraScreenActions;
     // A record: a saved client, or one whose first save is pending.
     const auto record = [this] { return GetClientID() > 0 || IsModified(); };
-    const auto granted = [this](int AModuleID) { return Granted(AModuleID, KALMORA_PERMISSION_ACCESS, -1); };
-    const auto clientAnd = [=, this](int AModuleID) -> std::function<bool()> {
-        return [=, this] { return GetClientID() > 0 && granted(AModuleID); };
+    const auto offers = [this](const TKalmoraScreenAction &AAction) { return Offers(AAction); };
+    const auto clientAnd = [=, this](const TKalmoraScreenAction &AAction) -> std::function<bool()> {
+        return [=, this] { return GetClientID() > 0 && offers(AAction); };
     };
     // Launchers of the client's other screens: each saves first and needs a saved client.
-    const auto opens = [=](int AModuleID) -> std::function<bool()> {
-        return [=] { return record() && (AModuleID <= 0 || granted(AModuleID)); };
+    const auto opens = [=](const TKalmoraScreenAction &AAction) -> std::function<bool()> {
+        return [=] { return record() && offers(AAction); };
     };
     const auto open = [this](std::function<void()> AOpen) -> std::function<void()> {
         return [this, AOpen] {
@@ -54,55 +55,57 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
     };
     const int client = TKalmoraClientDetailModule::ID();
     AddActionRows(actPublics, {
-        {&actNewClient, "actNewClient", "New Client", "New client", -1,
-         [this, client] { return Granted(client, KALMORA_PERMISSION_ADD, -1); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
+        {&actNewClient, ClientNew.Action, "New Client", "New client", -1,
+         [=] { return offers(ClientNew); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actPrintProfile, "actPrintProfile", "Print client profile", nullptr, -1,
-         [=] { return record() && granted(KalmoraScreens::ClientProfileReport); }, [this] { PrintClientProfile(); }},
-        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statement", nullptr, -1, [=] { return granted(KalmoraScreens::AccountStatementsReport); },
+        {&actPrintProfile, ClientPrintProfile.Action, "Print client profile", nullptr, -1,
+         [=] { return record() && offers(ClientPrintProfile); }, [this] { PrintClientProfile(); }},
+        {&actPrintAccountStatements, ClientPrintAccountStatements.Action, "Print Statement", nullptr, -1,
+         [=] { return offers(ClientPrintAccountStatements); },
          [this] {
              PrintAccountStatements(QString(), QString::number(GetClientID() > 0 ? GetClientID() : -1), -1, GetClientID());
          }},
-        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
-         [=] { return granted(KalmoraScreens::ClientStatementsReport); }, [this] { PrintChosenIncidentStatements(); }},
-        {&actPrintLabel, "actPrintLabel", "Print client label(s)", nullptr, -1,
+        {&actPrintClientStatements, ClientPrintClientStatements.Action, "Print Client Statements", nullptr, -1,
+         [=] { return offers(ClientPrintClientStatements); }, [this] { PrintChosenIncidentStatements(); }},
+        {&actPrintLabel, ClientPrintLabel.Action, "Print client label(s)", nullptr, -1,
          [=, this] {
              const bool guardian = pgcDetails->ActivePage() == tshGuardian && FGuardianContactID > 0;
-             return (record() || guardian) && granted(KalmoraScreens::ClientLabelsReport);
+             return (record() || guardian) && offers(ClientPrintLabel);
          },
          [this] { PrintShownContactLabel(); }},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return NewTreatmentAllowed(); },
+        {&actNewTreatment, ClientNewTreatment.Action, "New Treatment", nullptr, -1, [this] { return NewTreatmentAllowed(); },
          [this] { NewTreatmentForClient(); }, QKeySequence(Qt::Key_F10)},
-        {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1, clientAnd(KalmoraActionRights::ClientInvoicing),
+        {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1,
+         [this] { return GetClientID() > 0 && Granted(KalmoraActionRights::ClientInvoicing, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { ProduceClientInvoice(); }, QKeySequence(Qt::Key_F11)},
-        {&actMakePayment, "actMakePayment", "Payments", nullptr, -1, clientAnd(KalmoraActionRights::Payments), [this] { MakeClientPayment(); },
+        {&actMakePayment, ClientPayment.Action, "Payments", nullptr, -1, clientAnd(ClientPayment), [this] { MakeClientPayment(); },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by services", nullptr, -1, opens(KalmoraScreens::ClientServices),
+        {&actActivityByService, ClientActivityByService.Action, "Activity by services", nullptr, -1, opens(ClientActivityByService),
          open([this] { OpenClientServices(GetClientID(), -1); }), QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoices", nullptr, -1, opens(KalmoraScreens::ClientInvoices),
+        {&actActivityByInvoice, ClientActivityByInvoice.Action, "Activity by invoices", nullptr, -1, opens(ClientActivityByInvoice),
          open([this] { OpenClientInvoices(GetClientID(), -1); }), QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", nullptr, -1, opens(KalmoraScreens::ClientPayments),
+        {&actActivityByPayment, ClientActivityByPayment.Action, "Activity by payment", nullptr, -1, opens(ClientActivityByPayment),
          open([this] { OpenClientPayments(GetClientID(), GetIncidentID()); })},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1, opens(KalmoraScreens::ClientNotes),
+        {&actActivityByProgressNote, ClientActivityByNote.Action, "Activity by progress note", nullptr, -1, opens(ClientActivityByNote),
          open([this] { OpenClientProgressNotes(GetClientID(), GetIncidentID(), QString()); }), QKeySequence(Qt::Key_F7)},
         {&actNewProgressNote, "actNewProgressNote", "Create a new progress note", nullptr, -1, nullptr, nullptr,
          QKeySequence(Qt::Key_F8)},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, opens(KalmoraScreens::ClientDocuments),
+        {&actActivityByDocument, ClientActivityByDocument.Action, "Activity by document", nullptr, -1, opens(ClientActivityByDocument),
          open([this] { OpenClientDocuments(GetClientID(), GetIncidentID()); })},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", nullptr, -1, opens(KalmoraScreens::ContactLogs),
+        {&actClientContactLogs, ClientContactLogs.Action, "Contact logs", nullptr, -1, opens(ClientContactLogs),
          open([this] { OpenContactLogs(GetClientID()); })},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", nullptr, -1, opens(KalmoraScreens::GoalSheets),
+        {&actActivityByGoal, ClientActivityByGoal.Action, "Activity by goal", nullptr, -1, opens(ClientActivityByGoal),
          open([this] { OpenClientGoals(GetClientID(), -1); })},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Client schedule", nullptr, -1, opens(KalmoraScreens::Schedule), open([this] {
+        {&actClientSchedule, ClientSchedule.Action, "Client schedule", nullptr, -1, opens(ClientSchedule), open([this] {
              OpenSchedule(GetClientID(), 0, GetIncidentID(), -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
          })},
         {&actSearchAppointment, "actSearchAppointment", "Search client appointment(s)", nullptr, -1, nullptr, nullptr},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
-        {&actClientAccountSummary, "actClientAccountSummary", "Client Account Summary", nullptr, -1,
-         [this] { return GetClientID() > 0; }, open([this] { OpenClientAccountSummary(GetClientID()); })},
+        {&actClientAccountSummary, ClientAccountSummary.Action, "Client Account Summary", nullptr, -1,
+         clientAnd(ClientAccountSummary), open([this] { OpenClientAccountSummary(GetClientID()); })},
         {&actDischargeClient, "actDischargeClient", "Discharge client incident", nullptr, -1, nullptr, nullptr},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1, nullptr, nullptr},
@@ -167,7 +170,7 @@ bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
     TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
     const bool hasIncident = (ofShown(client, "ID") && LastIncidentID() > 0) || ofShown(incidents, "CLIENT_ID");
     return hasIncident && !ChargesAndNotesExclusive()
-           && Granted(KalmoraActionRights::NewTreatment, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
+           && Offers(KalmoraScreenActions::ClientNewTreatment, Context("LocationID"));
 }
 
 void TKalmoraClientDetailModuleForm::NewTreatmentForClient()

@@ -61,8 +61,6 @@ constexpr int NewIncidentRight = KalmoraActionRights::NewIncidents;
 constexpr int CopyIncidentRight = KalmoraActionRights::CopyIncident;
 constexpr int DeleteIncidentRight = KalmoraActionRights::DeleteIncident;
 constexpr int ProgressNoteModule = KalmoraScreens::NoteEditor;
-constexpr int FinderModule = KalmoraActionRights::FindAppointments;
-constexpr int DischargeModule = KalmoraActionRights::DischargeIncident;
 constexpr int DoctorModule = KalmoraScreens::DoctorRecord;
 constexpr int FlagImage = 2;
 constexpr int ActiveImage = 54;
@@ -412,11 +410,15 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
                       && Granted(NewIncidentRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actNewIncident->OnExecute = [this](TCustomAction *) { NewIncident(); };
-    const auto flagUpdate = [this, validCurrent](TCustomAction *A) { A->SetEnabled(GetClientID() > 0 && validCurrent()); };
-    actSelectIncident->OnUpdate = flagUpdate;
-    actDeselectIncident->OnUpdate = flagUpdate;
-    actSelectAllIncidents->OnUpdate = flagUpdate;
-    actDeselectAllIncidents->OnUpdate = flagUpdate;
+    const auto flagUpdate = [this, validCurrent](const TKalmoraScreenAction &AAction) {
+        return [this, validCurrent, &AAction](TCustomAction *A) {
+            A->SetEnabled(GetClientID() > 0 && validCurrent() && Offers(AAction));
+        };
+    };
+    actSelectIncident->OnUpdate = flagUpdate(KalmoraScreenActions::ClientFlagIncident);
+    actDeselectIncident->OnUpdate = flagUpdate(KalmoraScreenActions::ClientUnflagIncident);
+    actSelectAllIncidents->OnUpdate = flagUpdate(KalmoraScreenActions::ClientFlagAllIncidents);
+    actDeselectAllIncidents->OnUpdate = flagUpdate(KalmoraScreenActions::ClientUnflagAllIncidents);
     const auto flagCurrent = [this](bool AFlag) {
         dsIncident->ApplyChanges();
         TDataSet *ds = dsIncidents->DataSet();
@@ -477,14 +479,14 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1));
+        A->SetEnabled(GetClientID() > 0 && Offers(KalmoraScreenActions::ClientSearchAppointments));
     };
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
         FindAppointment(GetClientID(), Context("LocationID"), -1, -1, -1, false);
     };
     actDischargeClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(DischargeModule, KALMORA_PERMISSION_ACCESS, -1));
+        A->SetEnabled(GetClientID() > 0 && Offers(KalmoraScreenActions::ClientDischarge));
     };
     actDischargeClient->OnExecute = [this](TCustomAction *) {
         DischargeIncident(GetClientID(), GetIncidentID());

@@ -564,6 +564,9 @@ void TKalmoraClientDetailModuleForm::BuildContactsGrid(QVBoxLayout *AColumn)
     WireContactEdits();
     TKalmoraEmbeddedModuleForm::InitColumns(ClientDetailLocal::Contact, QStringLiteral("CLIENT_CONTACT"),
                                             grdContacts->Columns());
+    grdContacts->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) {
+        Allow = Allow && GetClientID() > 0 && Offers(KalmoraScreenActions::ClientAppendContact, Context("LocationID"));
+    };
     grdContacts->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
         const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
         if (!id.isEmpty())
@@ -590,7 +593,7 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actDeleteContacts = actClientContact->Add(QLatin1String(KalmoraScreenActions::ClientDeleteContacts.Action),
                                               QStringLiteral("Delete selected client contact(s)"));
     const auto editRight = [this] {
-        return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"));
+        return GetClientID() > 0 && Offers(KalmoraScreenActions::ClientAddContact, Context("LocationID"));
     };
     const auto hasRows = [this] {
         return GetClientID() > 0 && dsContacts->DataSet() && !dsContacts->DataSet()->IsEmpty();
@@ -1821,8 +1824,12 @@ void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayo
                 return true;
         return false;
     };
-    actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_EDIT)); };
-    actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT)); };
+    actLoadPhoto->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Module() && Offers(KalmoraScreenActions::ClientLoadPhoto));
+    };
+    actScanner->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Module() && Offers(KalmoraScreenActions::ClientScanPhoto));
+    };
     actClearPhoto->OnUpdate = [this, editable](TCustomAction *A) {
         // Nothing to clear on a client without a photo.
         TDataSet *client = dsPhoto->DataSet();
@@ -1976,7 +1983,7 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_ADD, -1));
     };
     actEditEmployer->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_EDIT, -1));
+        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Offers(KalmoraScreenActions::ClientEditEmployer));
     };
     actNewFamilyDoctor->OnExecute = [this](TCustomAction *) {
         int category = -1;

@@ -38,6 +38,8 @@ inline constexpr int ContactDocuments = KalmoraScreens::OtherContactActivityByDo
 inline constexpr int Reminders = KalmoraScreens::Reminders;
 inline constexpr int ReminderReport = KalmoraScreens::ReminderListReport;
 inline constexpr int EDI835Payors = KalmoraScreens::EDI835Payors;
+inline constexpr int ClientProfile = KalmoraScreens::ClientProfileReport;
+inline constexpr int ClientRecord = KalmoraScreens::ClientRecord;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -120,6 +122,64 @@ inline constexpr TKalmoraScreenAction ContactLogProduceInvoice{
     KalmoraScreenNames::ContactLogs, "actProduceinvoice", KalmoraRightModules::ClientInvoice, KALMORA_PERMISSION_ACCESS,
     TKalmoraActionOffice::Login, {}, {}, KalmoraRightModules::PayorInvoice};
 
+// The client record's toolbar: a new client is typed on the screen and
+// stored by its save, so the action itself sends nothing; the printing,
+// service, payment and activity actions open the screens, reports and
+// dialogs they name under the rights those ask, held at the sign-in office.
+// New services are entered at the office the record is shown at.
+inline constexpr TKalmoraScreenAction ClientNew{
+    KalmoraScreenNames::ClientRecord, "actNewClient", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction ClientNewTreatment{
+    KalmoraScreenNames::ClientRecord, "actNewTreatment", KalmoraRightModules::ServiceEntry, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Record, {}, {}};
+#define KALMORA_CLIENT_RECORD_OPENS(NAME, ACTION, MODULE)                                                             \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientRecord, ACTION, KalmoraRightModules::MODULE,  \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CLIENT_RECORD_OPENS(ClientPrintProfile, "actPrintProfile", ClientProfile);
+KALMORA_CLIENT_RECORD_OPENS(ClientPrintAccountStatements, "actPrintAccountStatements", AccountStatements);
+KALMORA_CLIENT_RECORD_OPENS(ClientPrintClientStatements, "actPrintClientStatements", ClientStatements);
+KALMORA_CLIENT_RECORD_OPENS(ClientPrintLabel, "actPrintLabel", ClientLabel);
+KALMORA_CLIENT_RECORD_OPENS(ClientPayment, "actMakePayment", PaymentEntry);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByService, "actActivityByService", ClientAccountByService);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByInvoice, "actActivityByInvoice", ClientAccountByInvoice);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByPayment, "actActivityByPayment", ClientAccountByPayment);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByNote, "actActivityByProgressNote", ClientNotes);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByDocument, "actActivityByDocument", ClientDocuments);
+KALMORA_CLIENT_RECORD_OPENS(ClientContactLogs, "actClientContactLogs", ContactLogs);
+KALMORA_CLIENT_RECORD_OPENS(ClientActivityByGoal, "actActivityByGoal", ClientGoals);
+KALMORA_CLIENT_RECORD_OPENS(ClientSchedule, "actClientSchedule", AppointmentBook);
+// The summary screen opens only with its own right, so it is offered with it.
+KALMORA_CLIENT_RECORD_OPENS(ClientAccountSummary, "actClientAccountSummary", ClientAccountSummary);
+KALMORA_CLIENT_RECORD_OPENS(ClientSearchAppointments, "actSearchAppointment", AppointmentSearch);
+KALMORA_CLIENT_RECORD_OPENS(ClientDischarge, "actDischargeClient", DischargeIncident);
+// Flagging incidents reads what the record shows: the record's own access.
+KALMORA_CLIENT_RECORD_OPENS(ClientFlagIncident, "actSelectIncident", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientUnflagIncident, "actDeselectIncident", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientFlagAllIncidents, "actSelectAllIncidents", ClientRecord);
+KALMORA_CLIENT_RECORD_OPENS(ClientUnflagAllIncidents, "actDeselectAllIncidents", ClientRecord);
+#undef KALMORA_CLIENT_RECORD_OPENS
+// The employer's record opens for a change under the contacts' edit right.
+inline constexpr TKalmoraScreenAction ClientEditEmployer{
+    KalmoraScreenNames::ClientRecord, "actEditEmployer", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {}, {}};
+// A contact row and the photo are changed on the screen and stored by its
+// save: a row under the record's edit right at the record's office, the
+// photo loaded under the edit right, scanned under the add or edit right.
+inline constexpr TKalmoraScreenAction ClientAddContact{
+    KalmoraScreenNames::ClientRecord, "actAddContact", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Record, {}, {}};
+// Down past the contacts' last row appends one under the same right.
+inline constexpr TKalmoraScreenAction ClientAppendContact{
+    KalmoraScreenNames::ClientRecord, "grdContacts.AddRow", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Record, {}, {}};
+inline constexpr TKalmoraScreenAction ClientLoadPhoto{
+    KalmoraScreenNames::ClientRecord, "actLoadPhoto", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {}, {}};
+inline constexpr TKalmoraScreenAction ClientScanPhoto{
+    KalmoraScreenNames::ClientRecord, "actScanner", KalmoraScreens::ClientRecord,
+    KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT, TKalmoraActionOffice::Login, {}, {}};
+
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
 // the documents under the rights of what they open.
@@ -179,6 +239,12 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &OtherContactNew, &OtherContactDelete, &OtherContactLabel, &OtherContactLogs, &OtherContactDocuments,
     &RemindersNew, &RemindersDelete, &RemindersPrint, &RemindersFlag, &RemindersUnflag, &RemindersFlagAll,
     &RemindersUnflagAll, &EDI835MatchPayors,
+    &ClientNew, &ClientNewTreatment, &ClientPrintProfile, &ClientPrintAccountStatements, &ClientPrintClientStatements,
+    &ClientPrintLabel, &ClientPayment, &ClientActivityByService, &ClientActivityByInvoice, &ClientActivityByPayment,
+    &ClientActivityByNote, &ClientActivityByDocument, &ClientContactLogs, &ClientActivityByGoal, &ClientSchedule,
+    &ClientAccountSummary, &ClientSearchAppointments, &ClientDischarge, &ClientFlagIncident, &ClientUnflagIncident,
+    &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientAppendContact, &ClientLoadPhoto,
+    &ClientScanPhoto,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
                                                        KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};

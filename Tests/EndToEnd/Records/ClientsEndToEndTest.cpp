@@ -293,6 +293,37 @@ TEST_F(ClientsEndToEnd, ANewClientContactRowIsStoredOnlyWithAContact)
     }
 }
 
+// Down past the contacts' last row appends a contact row only for a user
+// holding the record's edit right at its office, as "New client contact":
+// a user with the add right alone gets no row to type into and lose.
+TEST_F(ClientsEndToEnd, TheContactsGridAppendsARowOnlyUnderTheRecordsEditRight)
+{
+    const struct
+    {
+        const char *User;
+        int Bits;
+        bool Appends;
+    } cases[] = {{"adda", 0x8000 | 1, false}, {"edie", 0x8000 | 2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.User);
+        const int user = Server.AddUser(QLatin1String(c.User), QStringLiteral("Secret#2026"), QString(), 1);
+        Server.SetPrivilege(user, 1, 10011, c.Bits);
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QLatin1String(c.User), QStringLiteral("Secret#2026"), 1), 0);
+        TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+        ASSERT_TRUE(record);
+        record->pgcDetails->SetActivePage(record->tshContacts);
+        TKDBGrid *grid = record->grdContacts;
+        const int rows = grid->RowCount();
+        grid->setFocus();
+        grid->AddRow(1, nullptr, false);
+        EXPECT_EQ(grid->RowCount(), rows + (c.Appends ? 1 : 0));
+        record->actAddContact->Update();
+        EXPECT_EQ(record->actAddContact->Enabled(), c.Appends);
+        record->ClearChanges();
+    }
+}
+
 // The front desk types a task's comment and a survey's answer straight into
 // their cells on the incident's pages, as a user does (the first key opens
 // the cell's editor, the rest go to it); the save stores what was typed.

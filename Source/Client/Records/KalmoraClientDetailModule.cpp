@@ -1983,7 +1983,8 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_ADD, -1));
     };
     actEditEmployer->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Offers(KalmoraScreenActions::ClientEditEmployer));
+        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0
+                      && Offers(KalmoraScreenActions::ClientEditEmployer));
     };
     actNewFamilyDoctor->OnExecute = [this](TCustomAction *) {
         int category = -1;

@@ -453,9 +453,8 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     using namespace KalmoraScheduleModuleBookingLocal;
     const int wiredBefore = Appointment->WiredClientID;
     bool updateRecurrence = false;
-    // The edit sends the note as well: the editor opens on the stored one.
-    ReadStoredNote(*Appointment);
-    const QString opened = Appointment->Notes;
+    // The edit sends back every field: the editor opens on the stored ones.
+    const TStoredEdit opened = OpenOnStored(*Appointment);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -464,7 +463,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
             return false;
     }
     TKalmoraAppointment &A = *Appointment;
-    KeepNoteWrittenElsewhere(A, opened);
+    KeepWhatOthersChanged(A, opened);
     if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return false;
     if (KalmoraGlobalResources) {
@@ -480,8 +479,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
 bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
     using namespace KalmoraScheduleModuleBookingLocal;
-    ReadStoredNote(*Blocking);
-    const QString opened = Blocking->Notes;
+    const TStoredEdit opened = OpenOnStored(*Blocking);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -490,7 +488,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
             return false;
     }
     TKalmoraAppointment &A = *Blocking;
-    KeepNoteWrittenElsewhere(A, opened);
+    KeepWhatOthersChanged(A, opened);
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,

@@ -563,14 +563,52 @@ bool TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
     return true;
 }
 
-void TKalmoraScheduleModuleForm::KeepNoteWrittenElsewhere(TKalmoraAppointment &A, const QString &AOpened)
+bool TKalmoraScheduleModuleForm::ReadStoredEdit(int AID, TStoredEdit &AStored)
 {
-    if (A.Notes != AOpened)
+    using namespace KalmoraScheduleModuleStatusLocal;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {AID}));
+    if (!ds || ds->IsEmpty())
+        return false;
+    ds->First();
+    AStored.Notes = FieldValue::Text(ds.get(), "NOTES");
+    AStored.Date = FieldValue::Date(ds.get(), "APPOINTMENT_DATE");
+    AStored.Start = FieldValue::Integer(ds.get(), "START_TIME");
+    AStored.Duration = FieldValue::Integer(ds.get(), "DURATION");
+    AStored.Confirmed = FieldValue::Yes(ds.get(), "CONFIRMED");
+    return AStored.Date.isValid() && AStored.Duration > 0;
+}
+
+TKalmoraScheduleModuleForm::TStoredEdit TKalmoraScheduleModuleForm::OpenOnStored(TKalmoraAppointment &A)
+{
+    ReadStoredNote(A);
+    TStoredEdit stored;
+    if (ReadStoredEdit(A.ID, stored)) {
+        A.StartDate = A.EndDate = stored.Date;
+        A.StartTime = stored.Start;
+        A.Duration = stored.Duration;
+        A.EndTime = stored.Start + stored.Duration;
+        A.Confirmed = stored.Confirmed;
+    }
+    return {A.Notes, A.StartDate, A.StartTime, A.Duration, A.Confirmed};
+}
+
+void TKalmoraScheduleModuleForm::KeepWhatOthersChanged(TKalmoraAppointment &A, const TStoredEdit &AOpened)
+{
+    TStoredEdit now;
+    if (!ReadStoredEdit(A.ID, now))
         return;
-    TKalmoraAppointment stored;
-    stored.ID = A.ID;
-    if (ReadStoredNote(stored))
-        A.Notes = stored.Notes;
+    if (A.Notes == AOpened.Notes)
+        A.Notes = now.Notes;
+    if (A.Confirmed == AOpened.Confirmed)
+        A.Confirmed = now.Confirmed;
+    // The time moves whole: a user who changed none of it takes the stored one.
+    if (A.StartDate == AOpened.Date && A.StartTime == AOpened.Start && A.Duration == AOpened.Duration) {
+        A.StartDate = A.EndDate = now.Date;
+        A.StartTime = now.Start;
+        A.Duration = now.Duration;
+        A.EndTime = now.Start + now.Duration;
+    }
 }
 
 // Whether status S may be set on the appointment of the cell: arrival and

@@ -294,7 +294,8 @@ TEST_F(ScheduleEditingEndToEnd, AChargeStoppedByARefusedFeeLeavesTheEarlierServi
 // Another desk writes a note on an appointment after this book loaded: a
 // status change or a move to the waiting list here keeps it, the note
 // dialog of a cancellation and the appointment's editor start from it, and
-// an edit leaving the note alone keeps one written while it was open.
+// an edit leaving the note, the confirmation or the time alone keeps what the
+// other desk stored while it was open.
 TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTheBookLoaded)
 {
     Res->User()->Settings()->SetAutoChargeUpon(QString());
@@ -325,13 +326,20 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
         KalmoraScheduleSeams::AppointmentDialogModal,
         std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
             opened = d.memApptNotes->AsValue();
-            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {meanwhile, pending[3]});
+            // The other desk also confirms it by phone and moves it five minutes on.
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, CONFIRMED = 'Y', START_TIME = START_TIME + 5 "
+                                       "WHERE ID = ?"),
+                        {meanwhile, pending[3]});
             return mrOk;
         }));
+    const int start = Column(pending[3], "START_TIME").toInt();
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CONFIRMED = 'N' WHERE ID = ?"), {pending[3]});
     Select(CellOf(pending[3]));
     Book->EditAppointment();
     EXPECT_EQ(opened, written);
     EXPECT_EQ(Column(pending[3], "NOTES").toString(), meanwhile);
+    EXPECT_EQ(Column(pending[3], "CONFIRMED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(pending[3], "START_TIME").toInt(), start + 5);
 
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
     QString shown;

@@ -309,9 +309,13 @@ void TKalmoraScheduleModuleForm::CreateNoteActions()
     };
     a->OnExecute = [this](TCustomAction *) {
         if (const TKalmoraAppointment *appt = CellAppointment()) {
+            // The dialog's OK stores the note it shows: it shows the stored one.
             TKalmoraAppointment copy;
             copy.Assign(appt);
-            ChangeAppointmentNotes(appt->ID, appt->Description, appt->Notes, appt->NoteDate, appt->NoteUserName);
+            copy.NoteDate = appt->NoteDate;
+            copy.NoteUserName = appt->NoteUserName;
+            ReadStoredNote(copy);
+            ChangeAppointmentNotes(copy.ID, copy.Description, copy.Notes, copy.NoteDate, copy.NoteUserName);
         }
     };
     a = EditingAction(actAppointment, "actAddEditSchedulingNote", QStringLiteral("Add/Edit Scheduling Note"));

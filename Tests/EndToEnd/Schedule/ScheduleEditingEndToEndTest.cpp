@@ -341,6 +341,19 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
     EXPECT_EQ(Column(pending[3], "CONFIRMED").toString(), QStringLiteral("Y"));
     EXPECT_EQ(Column(pending[3], "START_TIME").toInt(), start + 5);
 
+    // The appointment's own note action shows the stored note too.
+    QString noted;
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>(
+                   [&](TKalmoraAppointmentNotesDialogForm &d) {
+                       noted = d.memNotes->AsValue();
+                       return mrOk;
+                   }));
+    Select(CellOf(pending[1]));
+    Book->Action(QStringLiteral("actAddEditAppointmentNote"))->Execute();
+    EXPECT_EQ(noted, written);
+    EXPECT_EQ(Column(pending[1], "NOTES").toString(), written);
+
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
     QString shown;
     Seams::Set(

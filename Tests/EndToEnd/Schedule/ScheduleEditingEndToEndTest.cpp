@@ -343,12 +343,12 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
 
     // The appointment's own note action shows the stored note too.
     QString noted;
-    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
-               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>(
-                   [&](TKalmoraAppointmentNotesDialogForm &d) {
-                       noted = d.memNotes->AsValue();
-                       return mrOk;
-                   }));
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentNotesDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
+            noted = d.memNotes->AsValue();
+            return mrOk;
+        }));
     Select(CellOf(pending[1]));
     Book->Action(QStringLiteral("actAddEditAppointmentNote"))->Execute();
     EXPECT_EQ(noted, written);

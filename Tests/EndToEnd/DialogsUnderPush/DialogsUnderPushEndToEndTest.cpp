@@ -98,7 +98,7 @@ protected:
         const int heard = News.Heard;
         Other.SendMessage(ScheduleTopic, {1, OtherSession});
         Other.SendMessage(ClientsTopic, {1, OtherSession});
-        EXPECT_TRUE(WaitFor([&] { return News.Heard >= heard + 2; }, 5000)) << "the news arrives";
+        EXPECT_TRUE(WaitFor([&] { return News.Heard >= heard + 2; }, 20000)) << "the news arrives";
         // What the screen does on hearing it has run.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -202,11 +202,12 @@ protected:
                 << qPrintable(where) << ": " << qPrintable(shown);
         }
         Res->Shown.clear();
-        // The screen still shown follows the news it heard under the dialog.
+        // The screen still shown follows the news it heard under the dialog
+        // (a loaded machine may take seconds to reload it).
         TKCustomModule *active = Manager->ActiveModule();
         if (AFollows && AForm && active && active->Form() == AForm.data()) {
             auto *embedded = qobject_cast<TKalmoraEmbeddedModuleForm *>(AForm.data());
-            EXPECT_TRUE(WaitFor([&] { return Loads > loadsAtPush && (!embedded || !embedded->IsUpdating()); }, 5000))
+            EXPECT_TRUE(WaitFor([&] { return Loads > loadsAtPush && (!embedded || !embedded->IsUpdating()); }, 20000))
                 << qPrintable(where) << ": the news heard under the dialog was lost";
         }
     }

@@ -185,11 +185,6 @@ TSOAReply ProviderBillingNo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
-    KeepRows(server,
-             QStringLiteral("INSERT OR IGNORE INTO PROVIDER_BILLINGNO (PROVIDER_ID, PAYOR_ID, AUTHORIZED, "
-                            "EXCLUDE_LOOP_2420A, REF_FORCESEND, LOOP2310B_NM109_FORCESEND) SELECT ?1, C.ID, 'N', 'N', "
-                            "'N', 'N' FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA'"),
-             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("PAYOR_ID"), QStringLiteral("C.ID"));
@@ -313,10 +308,6 @@ TSOAReply DoctorBillingNo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DoctorID")});
     const int doctor = VarToInt(call.Param(QStringLiteral("DoctorID")));
-    KeepRows(server,
-             QStringLiteral("INSERT OR IGNORE INTO DOCTOR_BILLINGNO (DOCTOR_ID, PAYOR_ID) SELECT ?1, C.ID FROM CONTACT C "
-                            "WHERE C.CONTACT_TYPE = 'PA'"),
-             QStringLiteral("DOCTOR"), doctor);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("DOCTOR_ID"), QString::number(doctor));
     e.insert(QStringLiteral("PAYOR_ID"), QStringLiteral("C.ID"));
@@ -654,6 +645,10 @@ void Register(TKalmoraServer &server)
     for (const char *table : {"PROVIDER", "PROVIDER_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "DOCTOR",
                               "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "LOCATION_TAX", "CONTACT"})
         server.AllowChanges(QString::fromLatin1(table));
+    // A payor's number row is listed for every payor and stored by its first
+    // save, so opening a provider or a doctor writes nothing.
+    server.StoreListedRows(QStringLiteral("PROVIDER_BILLINGNO"));
+    server.StoreListedRows(QStringLiteral("DOCTOR_BILLINGNO"));
     Q_UNUSED(TreatmentLocationRecord);
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("CopyCompensation"),

@@ -550,9 +550,7 @@ TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
 TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
 {
     const QStringList stillWriting{"SERVICE_CONTACT.COMPENSATION",
-                                   "SERVICE_CONTACT.DOCTOR_BILLINGNO",
                                    "SERVICE_CONTACT.LOCATION_TAX",
-                                   "SERVICE_CONTACT.PROVIDER_BILLINGNO",
                                    "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS",
                                    "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
                                    "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER",

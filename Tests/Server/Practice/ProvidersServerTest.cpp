@@ -159,6 +159,43 @@ TEST_F(ProvidersServer, PerPayorAndPerFeeRowsAndCopyingCompensation)
                                            "'Y' AND RATE = 12.5")).toInt(), fees);
 }
 
+// A provider's and a doctor's numbers at a payor are listed for every payor
+// on reading and stored only by the save that first types one: opening the
+// record writes nothing, and a number typed for a payor not stored yet is kept.
+TEST_F(ProvidersServer, APayorNumberIsStoredByItsFirstSaveAndNotByReading)
+{
+    struct TCase
+    {
+        const char *Func, *Param, *Owner;
+        int ID;
+    };
+    for (const TCase &c : {TCase{"PROVIDER_BILLINGNO", "ProviderID", "PROVIDER_ID", 5101},
+                           TCase{"DOCTOR_BILLINGNO", "DoctorID", "DOCTOR_ID", 5111}}) {
+        SCOPED_TRACE(c.Func);
+        const QString table = QLatin1String(c.Func), owner = QLatin1String(c.Owner);
+        Server.Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, owner), {c.ID});
+        const auto stored = [&] {
+            return Server.Scalar(QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(GROUP_CONCAT(BILLING_NO), '') FROM %1 "
+                                                "WHERE %2 = ?")
+                                     .arg(table, owner),
+                                 {c.ID})
+                .toString();
+        };
+        std::unique_ptr<TDataSet> rows(
+            Client->OpenQuery(Contact, table, {QLatin1String(c.Param)}, {c.ID}));
+        ASSERT_TRUE(rows && !rows->IsEmpty());
+        EXPECT_EQ(stored(), QStringLiteral("0:"));
+        rows->First();
+        rows->Edit();
+        rows->FieldByName(QStringLiteral("BILLING_NO"))->SetValue(QStringLiteral("NB-77"));
+        rows->Post();
+        Client->ApplyChange(Contact + QLatin1Char('.') + table, rows.get());
+        EXPECT_EQ(stored(), QStringLiteral("1:NB-77"));
+        EXPECT_TRUE(Column(Contact, table, {QLatin1String(c.Param)}, {c.ID}, QStringLiteral("BILLING_NO"))
+                        .contains(QStringLiteral("NB-77")));
+    }
+}
+
 TEST_F(ProvidersServer, TreatmentLocationsAndDeletingLocations)
 {
     EXPECT_EQ(Column(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"), {}, {},

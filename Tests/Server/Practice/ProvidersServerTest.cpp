@@ -175,14 +175,14 @@ TEST_F(ProvidersServer, APayorNumberIsStoredByItsFirstSaveAndNotByReading)
         const QString table = QLatin1String(c.Func), owner = QLatin1String(c.Owner);
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, owner), {c.ID});
         const auto stored = [&] {
-            return Server.Scalar(QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(GROUP_CONCAT(BILLING_NO), '') FROM %1 "
-                                                "WHERE %2 = ?")
-                                     .arg(table, owner),
-                                 {c.ID})
+            return Server
+                .Scalar(QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(GROUP_CONCAT(BILLING_NO), '') FROM %1 "
+                                       "WHERE %2 = ?")
+                            .arg(table, owner),
+                        {c.ID})
                 .toString();
         };
-        std::unique_ptr<TDataSet> rows(
-            Client->OpenQuery(Contact, table, {QLatin1String(c.Param)}, {c.ID}));
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Contact, table, {QLatin1String(c.Param)}, {c.ID}));
         ASSERT_TRUE(rows && !rows->IsEmpty());
         EXPECT_EQ(stored(), QStringLiteral("0:"));
         rows->First();

@@ -364,15 +364,18 @@ public:
     // The server's clock for idle times and sign-in failures.
     QDateTime Now() const;
 
-    // The cost of new password hashes (Argon2id). The default follows current
-    // guidance; a test run may ask for a cheap one with the environment
-    // variable KALMORA_SERVER_PASSWORD_COST=low. Stored hashes of another
-    // cost are renewed at the user's next sign-in.
+    // The cost of new password hashes (Argon2id). The default is the least
+    // current guidance allows (19 MiB, two passes, one lane): a clinic's 50
+    // staff signing in at once on a two-core server must all be in within
+    // seconds, and 50 hashes of 64 MiB take half a minute there. A test run
+    // may ask for a cheap one with the environment variable
+    // KALMORA_SERVER_PASSWORD_COST=low. Stored hashes of another cost are
+    // renewed at the user's next sign-in.
     struct TPasswordCost
     {
-        uint32_t TimeCost = 3;       // passes
-        uint32_t MemoryKiB = 65536;  // 64 MiB
-        uint32_t Lanes = 4;
+        uint32_t TimeCost = 2;      // passes
+        uint32_t MemoryKiB = 19456; // 19 MiB
+        uint32_t Lanes = 1;
     };
     void SetPasswordCost(const TPasswordCost &ACost);
     TPasswordCost PasswordCost() const;

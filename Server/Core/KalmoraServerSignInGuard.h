@@ -1,6 +1,6 @@
 #pragma once
 // Guards sign-in against being used to exhaust the server or to guess
-// passwords: password hashes (64 MiB each) run a few at a time, and failures
+// passwords: password hashes (19 MiB each) run a few at a time, and failures
 // slow down, then hold back, further tries of one name from one address.
 #include "Seams.h"
 

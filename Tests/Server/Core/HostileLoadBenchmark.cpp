@@ -22,7 +22,7 @@
 //   400 MB of its start, each answered (stored, or refused with a reply), a
 //   70 MB and an empty one refused with a reply, and another user's calls
 //   meanwhile within 200 ms.
-// Password hashes take their real cost here (64 MiB each).
+// Password hashes take their real cost here (19 MiB each).
 #include "../../Support/ProcessBenchmarkSupport.h"
 
 #include "KalmoraAppTransportClient.h"

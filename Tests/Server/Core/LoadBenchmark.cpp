@@ -6,7 +6,7 @@
 // and appointments of the week, a client search, a location search and an ID
 // queue made and ended (a write each). Figures printed against their goals
 // after the table: no call fails, and 99 in 100 answer within 250 ms.
-// Password hashes take their real cost here (64 MiB each).
+// Password hashes take their real cost here (19 MiB each).
 #include "../../Support/ProcessBenchmarkSupport.h"
 
 #include "SOAGlobals.h"

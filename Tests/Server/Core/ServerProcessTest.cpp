@@ -348,7 +348,7 @@ TEST(ServerProcess, IdleSocketsOfOneAddressLeaveOtherAddressesServed)
     EXPECT_EQ(TSOAReply::Decode(link.Receive()).Value.toString(), TKalmoraServer::Version);
 }
 
-// Password hashes take 64 MiB each: 32 wrong passwords at once hash a few at
+// Password hashes take 19 MiB each: 32 wrong passwords at once hash a few at
 // a time, so the server stays within 300 MB of its start, and signs in a
 // fresh client afterwards.
 TEST(ServerProcess, ParallelWrongPasswordsKeepTheServerSmall)

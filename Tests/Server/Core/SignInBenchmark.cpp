@@ -1,6 +1,6 @@
 // A clinic's morning: 50 staff sign in at the same moment with their right
 // passwords, on the demo server as a process of its own at the real password
-// cost (64 MiB each). Once from 50 addresses (a clinic's own network), once
+// cost (19 MiB, two passes each). Once from 50 addresses (a clinic's own network), once
 // from one address (a clinic behind one router). The figures: how many signed
 // in (goal: all 50) and the 99th percentile of the sign-ins' times, each timed
 // from its connection to the answer (goal: within 2 s). Run it on two cores

@@ -166,19 +166,6 @@ TSOAReply SearchByCategory(TKalmoraServer &server, TCall &call, const QString &A
 
 // ---------------------------------------------------------------- providers
 
-// The rows of a saved owner's per-payor, per-fee or per-status grid are kept
-// for every payor, fee or status, so that an edit in the grid is an update
-// of a stored row.
-void KeepRows(TKalmoraServer &server, const QString &AInsert, const QString &AOwnerTable, int AOwner)
-{
-    if (AOwner <= 0)
-        return;
-    server.Run([&](QSqlDatabase &db) {
-        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(AOwnerTable), {AOwner}).toInt() > 0)
-            SQLExec(db, AInsert, {AOwner});
-    });
-}
-
 // "PROVIDER_BILLINGNO" ("ProviderID"): one row per payor, with the
 // provider's numbers there when he has any.
 TSOAReply ProviderBillingNo(TKalmoraServer &server, TCall &call)
@@ -206,10 +193,6 @@ TSOAReply Compensation(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("CountryID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
-    KeepRows(server, QStringLiteral("INSERT OR IGNORE INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_HOURLY, BY_VISIT, BY_QUANTITY, "
-                                    "BY_FIXEDRATE, BY_PERCENTAGE, BY_UNIT, BILLING_SHEET) SELECT ?1, F.ID, 'N', 'N', "
-                                    "'N', 'N', 'N', 'N', 'N' FROM FEE F"),
-             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("FEE_ID"), QStringLiteral("F.ID"));
@@ -235,10 +218,6 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
-    KeepRows(server,
-             QStringLiteral("INSERT OR IGNORE INTO PROVIDER_TIMESHEETSTATUS (PROVIDER_ID, TIMESHEETSTATUS_ID, STATUS) "
-                            "SELECT ?1, S.ID, 'P' FROM TIMESHEET_STATUS S"),
-             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("TIMESHEETSTATUS_ID"), QStringLiteral("S.ID"));
@@ -354,8 +333,6 @@ TSOAReply OfficeTaxes(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("CountryID")});
     const int office = VarToInt(call.Param(QStringLiteral("LocationID")));
-    KeepRows(server, QStringLiteral("INSERT OR IGNORE INTO LOCATION_TAX (LOCATION_ID, TAX_ID) SELECT ?1, X.ID FROM TAX X"),
-             QStringLiteral("LOCATION"), office);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("LOCATION_ID"), QString::number(office));
     e.insert(QStringLiteral("TAX_ID"), QStringLiteral("X.ID"));
@@ -645,10 +622,12 @@ void Register(TKalmoraServer &server)
     for (const char *table : {"PROVIDER", "PROVIDER_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "DOCTOR",
                               "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "LOCATION_TAX", "CONTACT"})
         server.AllowChanges(QString::fromLatin1(table));
-    // A payor's number row is listed for every payor and stored by its first
-    // save, so opening a provider or a doctor writes nothing.
-    server.StoreListedRows(QStringLiteral("PROVIDER_BILLINGNO"));
-    server.StoreListedRows(QStringLiteral("DOCTOR_BILLINGNO"));
+    // A row per payor, fee, timesheet status or tax is listed on reading and
+    // stored by its first save, so opening a provider, a doctor or an office
+    // writes nothing.
+    for (const char *table :
+         {"PROVIDER_BILLINGNO", "DOCTOR_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "LOCATION_TAX"})
+        server.StoreListedRows(QString::fromLatin1(table));
     Q_UNUSED(TreatmentLocationRecord);
     // What the writes above are sent, checked before their handlers run.
     server.DeclareArguments(Operation, QStringLiteral("CopyCompensation"),

@@ -549,10 +549,7 @@ TEST_F(RightsMatrix, ASessionOnlyWriteTouchesOnlyTheCallersOwnRows)
 // its record), and leaves this list then.
 TEST_F(RightsMatrix, EveryReadChangesNoRowForAUserWithItsRight)
 {
-    const QStringList stillWriting{"SERVICE_CONTACT.COMPENSATION",
-                                   "SERVICE_CONTACT.LOCATION_TAX",
-                                   "SERVICE_CONTACT.PROVIDER_TIMESHEETSTATUS",
-                                   "SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
+    const QStringList stillWriting{"SERVICE_DOCUMENTATION.INCIDENT_GOAL_HEADER",
                                    "SERVICE_DOCUMENTATION.INCIDENT_TEST_HEADER",
                                    "SERVICE_LOOKUP.INVOICE_FORMAT",
                                    "SERVICE_LOOKUP.PHYSIOTEC",

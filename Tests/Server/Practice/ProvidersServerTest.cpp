@@ -151,8 +151,10 @@ TEST_F(ProvidersServer, PerPayorAndPerFeeRowsAndCopyingCompensation)
     // Nothing to copy from a fee without a rule; a rule goes to every other fee.
     EXPECT_EQ(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"), {5101, feeIDs[0], 0}),
               QStringLiteral("0"));
-    Server.Exec(QStringLiteral("UPDATE COMPENSATION SET BY_VISIT = 'Y', RATE = 12.5 WHERE PROVIDER_ID = 5101 AND FEE_ID = ?"),
-                {feeIDs[0]});
+    Server.Exec(
+        QStringLiteral("INSERT OR REPLACE INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_VISIT, RATE) VALUES (5101, ?, "
+                       "'Y', 12.5)"),
+        {feeIDs[0]});
     EXPECT_EQ(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"), {5101, feeIDs[0], 0}),
               QString::number(fees - 1));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPENSATION WHERE PROVIDER_ID = 5101 AND BY_VISIT = "

@@ -15,7 +15,9 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
+#include "FormControls/OrbelRadioGroup.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Shell/KalmoraListModule.h"
@@ -23,6 +25,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -74,6 +78,13 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
                                    "(990301, 'PT', 'Aalto', 'Ada', 'Aalto, Ada')"));
         Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (990301, 1)"));
+        // The record's client (104) with a payor on his incident, so that
+        // his incident has a policy and claim page to walk.
+        Server.Exec(
+            QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, "
+                           "PERCENTAGE, TAKE_ACTION, RENEW_TYPE, ACCEPT_ASSIGNMENT, PAYMENT_TO_CLIENT, WARNING, "
+                           "INACTIVE, DELETED) VALUES (990501, 304, 104, 251, 1, '80', 'R2', 'N', 'Y', 'N', "
+                           "'N', 'N', 'N')"));
         ASSERT_NO_FATAL_FAILURE(SignInAsClerk());
     }
 
@@ -106,9 +117,9 @@ protected:
     // Every pair of pick lists of AWindow where the child's items follow the
     // parent's choice, each walked: a child's value under one parent, then a
     // parent that does not offer it.
-    void Probe(QWidget *AWindow, const QString &AWhere)
+    void Probe(QWidget *AWindow, const QString &AWhere, const QString &AStage = QString())
     {
-        const QString kind = QString::fromLatin1(AWindow->metaObject()->className());
+        const QString kind = QString::fromLatin1(AWindow->metaObject()->className()) + AStage;
         if (Probed.contains(kind))
             return;
         Probed << kind;
@@ -176,6 +187,60 @@ protected:
             }
             if (guard)
                 parent->ChangeValue(kept);
+        }
+        Res->Shown.clear();
+    }
+
+    // The window as shown, then with each choice of its radio groups made as
+    // the user clicks it (a policy holder who is another person opens the
+    // holder's own address); what the probe typed is dropped each time.
+    void ProbeChoices(TKalmoraDetailModuleForm *AForm, const QString &AWhere, const QString &AStage)
+    {
+        Probe(AForm, AWhere, AStage);
+        AForm->DiscardChanges();
+        for (TKRadioGroup *group : AForm->findChildren<TKRadioGroup *>()) {
+            if (!group->isVisible() || !group->isEnabled() || group->objectName().isEmpty())
+                continue;
+            for (int i = 0; i < group->ButtonCount(); ++i) {
+                QRadioButton *button = group->GetButtons(i);
+                if (!button || !button->isVisible() || !button->isEnabled() || button->isChecked())
+                    continue;
+                button->click();
+                QCoreApplication::processEvents();
+                Probe(AForm, AWhere, AStage + u'/' + group->objectName() + u'=' + QString::number(i));
+                AForm->DiscardChanges();
+            }
+        }
+    }
+
+    // Every page of a record screen shown as the user clicks its tab, and
+    // each page a page's buttons bring up (an incident's policy and claim),
+    // each probed.
+    void ProbePages(TKalmoraDetailModuleForm *AForm, const QString &AWhere)
+    {
+        QPointer<TKalmoraDetailModuleForm> guard(AForm);
+        TKCustomPage *shown = AForm->pgcDetails->ActivePage();
+        ProbeChoices(AForm, AWhere, shown ? u'/' + shown->objectName() : QString());
+        for (int i = 0; guard && i < AForm->pgcDetails->PageCount(); ++i) {
+            TKCustomPage *page = AForm->pgcDetails->Pages(i);
+            if (!page || page == shown || !page->TabVisible() || !page->isEnabled())
+                continue;
+            AForm->pgcDetails->SetActivePage(page);
+            QCoreApplication::processEvents();
+            const QString stage = u'/' + page->objectName();
+            ProbeChoices(AForm, AWhere, stage);
+            QStringList buttons;
+            for (QPushButton *b : page->findChildren<QPushButton *>())
+                if (b->isCheckable() && b->isVisible() && !b->objectName().isEmpty())
+                    buttons << b->objectName();
+            for (const QString &name : std::as_const(buttons)) {
+                auto *b = guard ? page->findChild<QPushButton *>(name) : nullptr;
+                if (!b || !b->isVisible() || !b->isEnabled())
+                    continue;
+                b->click();
+                QCoreApplication::processEvents();
+                ProbeChoices(AForm, AWhere, stage + u'/' + name);
+            }
         }
         Res->Shown.clear();
     }
@@ -263,8 +328,9 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
         if (!form)
             continue;
         ++screens;
-        Probe(form, QLatin1String(r.Module));
-        form->DiscardChanges();
+        ProbePages(form, QLatin1String(r.Module));
+        if (form)
+            form->DiscardChanges();
     }
     CloseScreens();
     std::printf("screens walked: %d, actions run: %d, windows probed: %d, dependent pick lists: %d\n", screens, actions,

@@ -1,7 +1,9 @@
 // Every dialog the appointment book, the lists and the account views open
 // from their registered actions, walked by a clerk who holds the demo's rights
 // at the first office of two, the screens themselves and the record screens
-// on a demo record: each pick list
+// on a demo record with each of their pages and what a page's buttons and
+// choices bring up (the guardian, a policy holder who is another person), a
+// list's row actions on its current row: each pick list
 // whose items follow another's choice (a client's incidents, an incident's
 // policies, an office's providers...) is found by changing that choice. A
 // value chosen under one parent, the parent changed to one that does not
@@ -16,6 +18,7 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
 #include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientListModule.h"
@@ -185,7 +188,11 @@ protected:
                     << qPrintable(AWhere) << ": " << qPrintable(pair) << " keeps " << qPrintable(child->AsValue())
                     << " of " << qPrintable(from) << " under " << qPrintable(to);
             }
-            if (guard)
+            // Back to the first choice as the user picks it, so a list
+            // filtered by it shows its rows again.
+            if (guard && !kept.isEmpty() && Values(parent).contains(kept))
+                Pick(parent, kept);
+            else if (guard)
                 parent->ChangeValue(kept);
         }
         Res->Shown.clear();
@@ -279,12 +286,22 @@ protected:
         Res->Shown.clear();
     }
 
+    int WaitingForms()
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE COALESCE(DELETED, 'N') <> 'Y' AND "
+                                   "COALESCE(CONTACT_ID, 0) <= 0"))
+            .toInt();
+    }
+
     QStringList Probed, Walked, Unwalked;
     int Pairs = 0;
 };
 
 TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClearsIt)
 {
+    const int waiting = WaitingForms();
+    ASSERT_GT(waiting, 0) << "the demo's pending forms, which the form import opens on";
     int screens = 0, actions = 0;
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKind kind{};
@@ -307,6 +324,11 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
             auto *action = form ? form->findChild<TCustomAction *>(name) : nullptr;
             if (!action || LeavesTheScreen(action))
                 continue;
+            // A row action acts on the row the user clicked: the list holds the focus.
+            if (auto *list = qobject_cast<TKalmoraListModuleForm *>(form.data()); list && list->grdList->isVisible()) {
+                QApplication::setActiveWindow(list->window());
+                list->grdList->setFocus();
+            }
             action->Update();
             if (!action->Enabled())
                 continue;
@@ -338,6 +360,9 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
     std::printf("walked: %s\n", qPrintable(Walked.join(QStringLiteral("; "))));
     std::printf("no parent lacking the value: %s\n", qPrintable(Unwalked.join(QStringLiteral("; "))));
     EXPECT_GT(Walked.size(), 0);
+    // The walk cancels every dialog: the pending forms it opened stay waiting,
+    // none filed under the episode of a client chosen on the way.
+    EXPECT_EQ(WaitingForms(), waiting);
 }
 
 } // namespace DependentPicksEndToEndLocal

@@ -285,7 +285,7 @@ void TKalmoraClientDetailModuleForm::HookPolicyClaimEvents()
             return;
         const int country = cbxHolderCountry->AsInteger();
         SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
-        cbxHolderRegion->SetItems(VarToLines(GetCountryRegions(country)));
+        KalmoraOfferDependentLines(cbxHolderRegion, VarToLines(GetCountryRegions(country)));
     };
     const auto changed = [this](QObject *) {
         if (IsUpdating() || IsApplying())

@@ -1695,7 +1695,7 @@ void TKalmoraClientDetailModuleForm::cbxGuardianCountryListItemChange()
         return;
     const int country = cbxGuardianCountry->AsInteger();
     SetPostalMask(edtGuardianPostalCode, PostalCodeFormat(country));
-    cbxGuardianRegion->SetItems(VarToLines(GetCountryRegions(country)));
+    KalmoraOfferDependentLines(cbxGuardianRegion, VarToLines(GetCountryRegions(country)));
     CheckGuardianContactFields();
 }
 

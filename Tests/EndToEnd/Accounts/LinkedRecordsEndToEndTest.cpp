@@ -5,7 +5,9 @@
 // (document's) line names the replacement, so the note never charges it
 // again; every column of the schema that names a service is accounted for.
 // A reversed payment, and its reversal, refuse a change of method at the
-// screen and at the server, while a live payment takes it.
+// screen and at the server, while a live payment takes it; one reversed at
+// another desk while its "Edit Payment" is open takes every key there, the
+// server refuses its OK, and the user closes the account freely.
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraClientActivityByPaymentModule.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
@@ -18,12 +20,15 @@
 #include "Variants.h"
 
 #include "ClientEndToEnd.h"
+#include "TransportSignIn.h"
 
+#include <QApplication>
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -53,6 +58,34 @@ public:
     {
         cbxMethods->ChangeValue(QString::number(Method));
         btnOK->click();
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
+
+// "Edit Payment" open while another desk reverses the payment: the user
+// gives each field Delete, Backspace and a typed letter, then OK.
+class TKeysAfterReversal : public TKalmoraChangePaymentDialogForm
+{
+public:
+    using TKalmoraChangePaymentDialogForm::TKalmoraChangePaymentDialogForm;
+    static inline std::function<void()> Meanwhile;
+    TModalResult ShowModal() override
+    {
+        show();
+        QApplication::setActiveWindow(this);
+        if (Meanwhile)
+            Meanwhile();
+        for (QWidget *field : {static_cast<QWidget *>(cbxMethods), static_cast<QWidget *>(edtDescription)}) {
+            field->setFocus();
+            QCoreApplication::processEvents();
+            QWidget *typed = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+            for (const Qt::Key key : {Qt::Key_End, Qt::Key_Backspace, Qt::Key_Home, Qt::Key_Delete, Qt::Key_X})
+                QTest::keyClick(typed, key);
+        }
+        if (!cbxMethods->ValueExists())
+            cbxMethods->ChangeValue(QString::number(TOtherMethod::Method));
+        btnOK->click();
+        hide();
         return ModalResult() == mrOk ? mrOk : mrCancel;
     }
 };
@@ -88,6 +121,21 @@ protected:
                 .toInt();
         Server.Exec(QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {service});
         return service;
+    }
+
+    // Every column of the rows of ATable that AWhere picks, as stored.
+    QString RowImage(const QString &ATable, const QString &AWhere)
+    {
+        const QString columns =
+            Server
+                .Scalar(QStringLiteral("SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') FROM "
+                                       "pragma_table_info(?)"),
+                        {ATable})
+                .toString();
+        return Server
+            .Scalar(QStringLiteral("SELECT group_concat(%1, char(10)) FROM (SELECT * FROM %2 WHERE %3 ORDER BY ID)")
+                        .arg(columns, ATable, AWhere))
+            .toString();
     }
 
     // The columns of the schema that name a service row, as "TABLE.COLUMN".
@@ -277,4 +325,71 @@ TEST_F(LinkedRecords, AReversedPaymentAndItsReversalKeepTheirMethodAtTheScreenAn
     }
     KalmoraActivitiesDialogs().ChangePayment = kept;
     Res->Shown.clear();
+}
+
+TEST_F(LinkedRecords, APaymentReversedAtAnotherDeskWhileItsEditIsOpenRefusesTheOKAndTheAccountClosesFreely)
+{
+    const int paid =
+        Server.Scalar(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6401")).toInt();
+    ASSERT_GT(paid, 0) << "the demo account";
+    TOtherMethod::Method =
+        Server
+            .Scalar(QStringLiteral("SELECT MIN(M.ID) FROM PAYMENTMETHOD M WHERE COALESCE(M.DELETED, 'N') <> "
+                                   "'Y' AND M.LEDGERACCOUNT_ID > 0 AND UPPER(M.DESCRIPTION) LIKE '%VISA%'"))
+            .toInt();
+    const QString lines =
+        Server
+            .Scalar(QStringLiteral("SELECT group_concat(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y'"),
+                    {paid})
+            .toString();
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    ASSERT_FALSE(lines.isEmpty());
+    std::unique_ptr<TKalmoraAppTransportClient> otherDesk;
+    ASSERT_NO_FATAL_FAILURE(
+        SignInTransport(otherDesk, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    // The payment's rows once the other desk reversed it: what stays.
+    QString reversed;
+    const auto image = [this, paid] {
+        return RowImage(QStringLiteral("PAYMENT_HEADER"), QStringLiteral("ID = %1").arg(paid))
+               + RowImage(QStringLiteral("PAYMENT"), QStringLiteral("PAYMENTHEADER_ID = %1").arg(paid));
+    };
+    TKeysAfterReversal::Meanwhile = [&] {
+        otherDesk->CallFunc(
+            QStringLiteral("SERVICE_OPERATION"),
+            lines.contains(u',') ? QStringLiteral("ReversePayments") : QStringLiteral("ReversePayment"),
+            {lines, QDate::currentDate(), cash, QStringLiteral("Returned at the front desk"), QString(), QString(), 1});
+        reversed = image();
+    };
+    const auto kept = KalmoraActivitiesDialogs().ChangePayment;
+    KalmoraActivitiesDialogs().ChangePayment = [](QObject *AOwner) {
+        return std::unique_ptr<TKalmoraChangePaymentDialogForm>(std::make_unique<TKeysAfterReversal>(AOwner));
+    };
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {104, 1});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    record->actActivityByPayment->Execute();
+    auto *view = qobject_cast<TKalmoraCustomActivitiesModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(view);
+    bool changed = true;
+    try {
+        changed = view->EditPaymentMethod(paid, -1);
+    } catch (const EAbort &) {
+        changed = false; // the user was told
+    }
+    KalmoraActivitiesDialogs().ChangePayment = kept;
+    TKeysAfterReversal::Meanwhile = nullptr;
+    EXPECT_FALSE(changed);
+    ASSERT_FALSE(reversed.isEmpty()) << "the other desk's reversal";
+    EXPECT_EQ(image(), reversed) << "the OK changed a reversed payment";
+    EXPECT_TRUE(Res->Shown.join(u'\n').contains(QStringLiteral("is reversed or voided and cannot change")))
+        << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    // Nothing holds the user: the account and the record close.
+    for (int i = 0; i < 2 && Manager->ActiveModule(); ++i)
+        Manager->Close();
+    EXPECT_EQ(Manager->ActiveModule(), nullptr);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    otherDesk->Logout();
 }

@@ -1,7 +1,9 @@
 // Every dialog the appointment book, the lists and the account views open
 // from their registered actions, walked by a clerk who holds the demo's rights
 // at the first office of two, the screens themselves and the record screens
-// on a demo record: each pick list
+// on a demo record with each of their pages and what a page's buttons and
+// choices bring up (the guardian, a policy holder who is another person), a
+// list's row actions on its current row: each pick list
 // whose items follow another's choice (a client's incidents, an incident's
 // policies, an office's providers...) is found by changing that choice. A
 // value chosen under one parent, the parent changed to one that does not
@@ -15,7 +17,10 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Shell/KalmoraListModule.h"
@@ -23,6 +28,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -74,6 +81,13 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME) VALUES "
                                    "(990301, 'PT', 'Aalto', 'Ada', 'Aalto, Ada')"));
         Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (990301, 1)"));
+        // The record's client (104) with a payor on his incident, so that
+        // his incident has a policy and claim page to walk.
+        Server.Exec(
+            QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, "
+                           "PERCENTAGE, TAKE_ACTION, RENEW_TYPE, ACCEPT_ASSIGNMENT, PAYMENT_TO_CLIENT, WARNING, "
+                           "INACTIVE, DELETED) VALUES (990501, 304, 104, 251, 1, '80', 'R2', 'N', 'Y', 'N', "
+                           "'N', 'N', 'N')"));
         ASSERT_NO_FATAL_FAILURE(SignInAsClerk());
     }
 
@@ -106,9 +120,9 @@ protected:
     // Every pair of pick lists of AWindow where the child's items follow the
     // parent's choice, each walked: a child's value under one parent, then a
     // parent that does not offer it.
-    void Probe(QWidget *AWindow, const QString &AWhere)
+    void Probe(QWidget *AWindow, const QString &AWhere, const QString &AStage = QString())
     {
-        const QString kind = QString::fromLatin1(AWindow->metaObject()->className());
+        const QString kind = QString::fromLatin1(AWindow->metaObject()->className()) + AStage;
         if (Probed.contains(kind))
             return;
         Probed << kind;
@@ -174,8 +188,66 @@ protected:
                     << qPrintable(AWhere) << ": " << qPrintable(pair) << " keeps " << qPrintable(child->AsValue())
                     << " of " << qPrintable(from) << " under " << qPrintable(to);
             }
-            if (guard)
+            // Back to the first choice as the user picks it, so a list
+            // filtered by it shows its rows again.
+            if (guard && !kept.isEmpty() && Values(parent).contains(kept))
+                Pick(parent, kept);
+            else if (guard)
                 parent->ChangeValue(kept);
+        }
+        Res->Shown.clear();
+    }
+
+    // The window as shown, then with each choice of its radio groups made as
+    // the user clicks it (a policy holder who is another person opens the
+    // holder's own address); what the probe typed is dropped each time.
+    void ProbeChoices(TKalmoraDetailModuleForm *AForm, const QString &AWhere, const QString &AStage)
+    {
+        Probe(AForm, AWhere, AStage);
+        AForm->DiscardChanges();
+        for (TKRadioGroup *group : AForm->findChildren<TKRadioGroup *>()) {
+            if (!group->isVisible() || !group->isEnabled() || group->objectName().isEmpty())
+                continue;
+            for (int i = 0; i < group->ButtonCount(); ++i) {
+                QRadioButton *button = group->GetButtons(i);
+                if (!button || !button->isVisible() || !button->isEnabled() || button->isChecked())
+                    continue;
+                button->click();
+                QCoreApplication::processEvents();
+                Probe(AForm, AWhere, AStage + u'/' + group->objectName() + u'=' + QString::number(i));
+                AForm->DiscardChanges();
+            }
+        }
+    }
+
+    // Every page of a record screen shown as the user clicks its tab, and
+    // each page a page's buttons bring up (an incident's policy and claim),
+    // each probed.
+    void ProbePages(TKalmoraDetailModuleForm *AForm, const QString &AWhere)
+    {
+        QPointer<TKalmoraDetailModuleForm> guard(AForm);
+        TKCustomPage *shown = AForm->pgcDetails->ActivePage();
+        ProbeChoices(AForm, AWhere, shown ? u'/' + shown->objectName() : QString());
+        for (int i = 0; guard && i < AForm->pgcDetails->PageCount(); ++i) {
+            TKCustomPage *page = AForm->pgcDetails->Pages(i);
+            if (!page || page == shown || !page->TabVisible() || !page->isEnabled())
+                continue;
+            AForm->pgcDetails->SetActivePage(page);
+            QCoreApplication::processEvents();
+            const QString stage = u'/' + page->objectName();
+            ProbeChoices(AForm, AWhere, stage);
+            QStringList buttons;
+            for (QPushButton *b : page->findChildren<QPushButton *>())
+                if (b->isCheckable() && b->isVisible() && !b->objectName().isEmpty())
+                    buttons << b->objectName();
+            for (const QString &name : std::as_const(buttons)) {
+                auto *b = guard ? page->findChild<QPushButton *>(name) : nullptr;
+                if (!b || !b->isVisible() || !b->isEnabled())
+                    continue;
+                b->click();
+                QCoreApplication::processEvents();
+                ProbeChoices(AForm, AWhere, stage + u'/' + name);
+            }
         }
         Res->Shown.clear();
     }
@@ -214,12 +286,22 @@ protected:
         Res->Shown.clear();
     }
 
+    int WaitingForms()
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE COALESCE(DELETED, 'N') <> 'Y' AND "
+                                   "COALESCE(CONTACT_ID, 0) <= 0"))
+            .toInt();
+    }
+
     QStringList Probed, Walked, Unwalked;
     int Pairs = 0;
 };
 
 TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClearsIt)
 {
+    const int waiting = WaitingForms();
+    ASSERT_GT(waiting, 0) << "the demo's pending forms, which the form import opens on";
     int screens = 0, actions = 0;
     for (TKCustomModuleClass c : RegisteredModuleClasses()) {
         TKind kind{};
@@ -242,6 +324,11 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
             auto *action = form ? form->findChild<TCustomAction *>(name) : nullptr;
             if (!action || LeavesTheScreen(action))
                 continue;
+            // A row action acts on the row the user clicked: the list holds the focus.
+            if (auto *list = qobject_cast<TKalmoraListModuleForm *>(form.data()); list && list->grdList->isVisible()) {
+                QApplication::setActiveWindow(list->window());
+                list->grdList->setFocus();
+            }
             action->Update();
             if (!action->Enabled())
                 continue;
@@ -263,8 +350,9 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
         if (!form)
             continue;
         ++screens;
-        Probe(form, QLatin1String(r.Module));
-        form->DiscardChanges();
+        ProbePages(form, QLatin1String(r.Module));
+        if (form)
+            form->DiscardChanges();
     }
     CloseScreens();
     std::printf("screens walked: %d, actions run: %d, windows probed: %d, dependent pick lists: %d\n", screens, actions,
@@ -272,6 +360,9 @@ TEST_F(DependentPicks, AChoiceChangedToOneThatDoesNotOfferTheDependentValueClear
     std::printf("walked: %s\n", qPrintable(Walked.join(QStringLiteral("; "))));
     std::printf("no parent lacking the value: %s\n", qPrintable(Unwalked.join(QStringLiteral("; "))));
     EXPECT_GT(Walked.size(), 0);
+    // The walk cancels every dialog: the pending forms it opened stay waiting,
+    // none filed under the episode of a client chosen on the way.
+    EXPECT_EQ(WaitingForms(), waiting);
 }
 
 } // namespace DependentPicksEndToEndLocal

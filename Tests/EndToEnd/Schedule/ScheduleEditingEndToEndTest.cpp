@@ -127,6 +127,20 @@ protected:
     }
 };
 
+// A desk of the first office with the book and the blocking right only.
+class BlockDeskEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    void SignInUser() override
+    {
+        const int desk =
+            Server.AddUser(QStringLiteral("bk"), QStringLiteral("Bk#2026-pw!"), QStringLiteral("Bea Block"), 1);
+        for (int right : {10030, 21013})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("bk"), QStringLiteral("Bk#2026-pw!"), 1, true);
+    }
+};
+
 } // namespace ScheduleEditingEndToEndLocal
 
 using namespace ScheduleEditingEndToEndLocal;
@@ -542,4 +556,40 @@ TEST_F(NoteDeskEndToEnd, ANoteLeftAsItsDialogOpenedKeepsWhatAnotherDeskStoredMea
             EXPECT_EQ(Column(id, "NOTES").toString(), typed ? own : meanwhile);
             EXPECT_EQ(Column(id, "NOTE_USERNAME").toString(), typed ? QStringLiteral("desk") : QStringLiteral("desk2"));
         }
+}
+
+// The blocking's editor opens on the text stored now; when another desk
+// changes it while the editor is open, a user who left the text alone keeps
+// the other desk's, one who wrote his own stores it.
+TEST_F(BlockDeskEndToEnd, ABlockingsTextLeftAloneKeepsWhatAnotherDeskStoredMeanwhile)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && a->IsBlock() && a->ID > 0)
+                id = a->ID;
+    ASSERT_GT(id, 0) << "no demo blocking in the book";
+    const QString renamed = QStringLiteral("Lunch (desk 2)");
+    const QString meanwhile = QStringLiteral("Staff meeting (moved to room 3)");
+    const QString own = QStringLiteral("Team lunch");
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DESCRIPTION = ? WHERE ID = ?"), {renamed, id});
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a text typed" : "the text left as shown");
+        QString opened;
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                       opened = d.edtDescription->AsValue();
+                       Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DESCRIPTION = ? WHERE ID = ?"),
+                                   {typed ? renamed : meanwhile, id});
+                       if (typed)
+                           d.edtDescription->SetAsValue(own);
+                       return mrOk;
+                   }));
+        const QPoint cell = CellOf(id);
+        ASSERT_GT(cell.x(), 0);
+        Select(cell);
+        Book->EditAppointment();
+        EXPECT_EQ(opened, typed ? meanwhile : renamed);
+        EXPECT_EQ(Column(id, "DESCRIPTION").toString(), typed ? own : meanwhile);
+    }
 }

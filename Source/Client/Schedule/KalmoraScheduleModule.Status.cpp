@@ -458,12 +458,13 @@ std::optional<QString> TKalmoraScheduleModuleForm::StoredText(int AID, const cha
     return FieldValue::Text(ds.get(), AColumn);
 }
 
-bool TKalmoraScheduleModuleForm::KeepStoredIfLeft(int AID, const char *AColumn, const QString &AOpened, QString &AValue)
+bool TKalmoraScheduleModuleForm::KeepStoredIfLeft(int AID, const char *AColumn, const QString &AOpened, QString &AValue,
+                                                  bool ANeeded)
 {
     if (AValue != AOpened)
         return false;
     const std::optional<QString> now = StoredText(AID, AColumn);
-    if (!now || *now == AValue)
+    if (!now || *now == AValue || (ANeeded && now->trimmed().isEmpty()))
         return false;
     AValue = *now;
     return true;
@@ -544,7 +545,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     if (required) {
         if (!AskStatusNote(A, S, withReason, n))
             return;
-        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, n.Note)) {
+        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, n.Note, true)) {
             blankBefore = false;
             if (withReason)
                 n.Reason = n.Note.trimmed();
@@ -986,7 +987,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
                 note, ask, QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
                 QStringLiteral("A cancellation note must be entered in order to move it to waiting list.")))
             return;
-        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, note))
+        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, note, true))
             blankBefore = false;
     }
     try {

@@ -523,7 +523,7 @@ TEST_F(NoteDeskEndToEnd, ANoteLeftAsItsDialogOpenedKeepsWhatAnotherDeskStoredMea
                 a && !a->IsBlock() && a->ID > 0 && a->Status() == QLatin1String("P") && Book->ScheduleOf(c)
                 && !pending.contains(a->ID))
                 pending << a->ID;
-    ASSERT_GE(pending.size(), int(roads.size()) * 2) << "too few pending demo appointments in the book";
+    ASSERT_GT(pending.size(), int(roads.size()) * 2) << "too few pending demo appointments in the book";
     const QString first = QStringLiteral("Prefers mornings");
     const QString meanwhile = QStringLiteral("Called: stuck in traffic, will come at 11 (desk 2)");
     const QString own = QStringLiteral("Flu, will call to rebook");
@@ -556,6 +556,20 @@ TEST_F(NoteDeskEndToEnd, ANoteLeftAsItsDialogOpenedKeepsWhatAnotherDeskStoredMea
             EXPECT_EQ(Column(id, "NOTES").toString(), typed ? own : meanwhile);
             EXPECT_EQ(Column(id, "NOTE_USERNAME").toString(), typed ? QStringLiteral("desk") : QStringLiteral("desk2"));
         }
+    // A note the status needs stays the one shown when the other desk
+    // emptied it meanwhile.
+    const int id = pending[next];
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {first, id});
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentNotesDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &) {
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = '' WHERE ID = ?"), {id});
+            return mrOk;
+        }));
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("N"));
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Column(id, "NOTES").toString(), first);
 }
 
 // The blocking's editor opens on the text stored now; when another desk

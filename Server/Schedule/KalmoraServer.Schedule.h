@@ -85,6 +85,13 @@ struct TScheduleAppointment
 // The live appointment AID, or with ADeleted the deleted one; ID 0 when there is none.
 TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, bool ADeleted = false);
 
+// The note's date and author after a change wrote ANote over AStored, the
+// one rule of every road that writes an appointment's or blocking's note: a
+// note changed to a text is stamped now (universal time) by AUserName, an
+// emptied one has neither, one left as stored keeps its stamp.
+void ScheduleStampNote(QSqlDatabase &db, int AID, const QString &AStored, const QString &ANote,
+                       const QString &AUserName);
+
 // The days of a series as a booking request ("startdate", "enddate",
 // "recurrencetype" ...) describes it, and whether a resource can take a time
 // on a day (AClashLocation: the office of the booking in the way).

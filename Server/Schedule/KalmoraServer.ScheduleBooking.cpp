@@ -677,9 +677,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                  colorID > 0 ? QVariant(colorID) : QVariant(), color, notes, VarToStr(call.Arg(10)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToInt(call.Arg(12)) > 0 ? call.Arg(12) : QVariant(),
                  VarToStr(call.Arg(13)), VarToStr(call.Arg(14)), id});
-        if (notes != oldNotes)
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
-                    {QDateTime::currentDateTime().toString(Qt::ISODate), call.Session.UserName, id});
+        ScheduleStampNote(db, id, oldNotes, notes, call.Session.UserName);
         if (series > 0 && VarToStr(call.Arg(15)) == QLatin1String("Y")) {
             TSeriesChange change;
             change.Fee = std::max(0, fee) != std::max(0, old.Fee);
@@ -719,6 +717,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
         const int colorID = VarToInt(call.Arg(8));
         const int fee = VarToInt(call.Arg(10));
         const int main = p > 0 ? p : rr > 0 ? rr : e;
+        db.transaction();
         SQLExec(db,
                 QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, DURATION = ?, DESCRIPTION = "
                                "?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = "
@@ -729,6 +728,8 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), colorID, VarToStr(call.Arg(9)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToStr(call.Arg(11)), id});
+        ScheduleStampNote(db, id, old.Notes, VarToStr(call.Arg(9)), call.Session.UserName);
+        CommitTransaction(db);
         result = 1;
     });
     if (result > 0)

@@ -168,10 +168,8 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
                                        "CHECKIN_TIME END, LASTSTATUS_STAMP = ?, LASTSTATUS_USERNAME = ? WHERE ID = ?"),
                         {status, checkIn, checkIn, Now(), call.Session.UserName, a.ID});
                 if (note != a.Notes)
-                    SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_DATE = ?, NOTE_USERNAME = ? WHERE "
-                                               "ID = ?"),
-                            {note, note.isEmpty() ? QVariant() : QVariant(Now()),
-                             note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+                    SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {note, a.ID});
+                ScheduleStampNote(db, a.ID, a.Notes, note, call.Session.UserName);
                 if (VarToStr(value(4, "AddNoteToContactLog")) == QLatin1String("Y"))
                     LogContact(db, a.Client, VarToStr(value(5, "ContactLogTitle")), note, call, MissedVisit(status));
                 CommitTransaction(db);
@@ -294,10 +292,9 @@ TSOAReply ChangeAppointmentNotes(TKalmoraServer &server, TCall &call)
     Require(server, call.Session, NoteRight, a.Location);
     const QString note = VarToStr(call.Arg(1));
     server.Run([&](QSqlDatabase &db) {
-        // an empty note has no date and no author
-        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
-                {note.isEmpty() ? QVariant() : QVariant(note), note.isEmpty() ? QVariant() : QVariant(Now()),
-                 note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"),
+                {note.isEmpty() ? QVariant() : QVariant(note), a.ID});
+        ScheduleStampNote(db, a.ID, a.Notes, note, call.Session.UserName);
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
             LogContact(db, a.Client, QStringLiteral("Appointment note"), note, call);
     });
@@ -353,10 +350,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
                 QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'X', NOTES = ?, LASTSTATUS_STAMP = ?, "
                                "LASTSTATUS_USERNAME = ? WHERE ID = ?"),
                 {note, Now(), call.Session.UserName, a.ID});
-        if (note != a.Notes)
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
-                    {note.isEmpty() ? QVariant() : QVariant(Now()),
-                     note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+        ScheduleStampNote(db, a.ID, a.Notes, note, call.Session.UserName);
         entry = KalmoraServerSecuritySequences::NextTableID(db, QStringLiteral("WAITING_LIST"));
         SQLExec(db,
                 QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
@@ -945,6 +939,17 @@ void LoadDemo(TKalmoraServer &server)
 const TKalmoraServerArea ScheduleEditingPart{"ScheduleEditing", KalmoraServerScheduleEditingArea::CreateSchema,
                                               KalmoraServerScheduleEditingArea::Register,
                                               KalmoraServerScheduleEditingArea::LoadDemo};
+
+void ScheduleStampNote(QSqlDatabase &db, int AID, const QString &AStored, const QString &ANote,
+                       const QString &AUserName)
+{
+    if (ANote == AStored)
+        return;
+    const bool empty = ANote.isEmpty();
+    SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
+            {empty ? QVariant() : QVariant(KalmoraServerScheduleEditingArea::Now()),
+             empty ? QVariant() : QVariant(AUserName), AID});
+}
 
 // Services are posted from the book and from the screens that own them
 // (recurring charges, service entry, timesheet posting); every step of a

@@ -480,6 +480,10 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
 {
     using namespace KalmoraScheduleModuleBookingLocal;
     const TStoredEdit opened = OpenOnStored(*Blocking);
+    // Its text too: another desk may have changed it since the book loaded.
+    if (const std::optional<QString> text = StoredText(Blocking->ID, "DESCRIPTION"))
+        Blocking->Description = *text;
+    const QString openedText = Blocking->Description;
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -489,6 +493,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
     }
     TKalmoraAppointment &A = *Blocking;
     KeepWhatOthersChanged(A, opened);
+    KeepStoredIfLeft(A.ID, "DESCRIPTION", openedText, A.Description);
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,

@@ -447,6 +447,29 @@ void TKalmoraScheduleModuleForm::StampNote(int ApptID, const QString &ANote, boo
     }
 }
 
+std::optional<QString> TKalmoraScheduleModuleForm::StoredText(int AID, const char *AColumn)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {AID}));
+    if (!ds || ds->IsEmpty())
+        return std::nullopt;
+    ds->First();
+    return FieldValue::Text(ds.get(), AColumn);
+}
+
+bool TKalmoraScheduleModuleForm::KeepStoredIfLeft(int AID, const char *AColumn, const QString &AOpened, QString &AValue,
+                                                  bool ANeeded)
+{
+    if (AValue != AOpened)
+        return false;
+    const std::optional<QString> now = StoredText(AID, AColumn);
+    if (!now || *now == AValue || (ANeeded && now->trimmed().isEmpty()))
+        return false;
+    AValue = *now;
+    return true;
+}
+
 // The freed slot offered to the waiting list, and the booked client's
 // messaging record brought up to date.
 void TKalmoraScheduleModuleForm::OfferWaitingList(int ACol, const TKalmoraAppointment &A)
@@ -515,12 +538,19 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     TStatusNote n;
     StaffContact(A, n.StaffID, n.StaffWired, n.StaffName);
     n.Note = A.Notes;
-    const bool blankBefore = n.Note.trimmed().isEmpty();
+    bool blankBefore = n.Note.trimmed().isEmpty();
     n.TextProvider = withReason && gs && gs->TextProviderUponApptCancelled();
     const bool required = gs && (S == QLatin1String("N") ? gs->NeedCommentForAppointmentNoShow()
                                                          : noted && gs->NeedCommentForAppointmentCancellation());
-    if (required && !AskStatusNote(A, S, withReason, n))
-        return;
+    if (required) {
+        if (!AskStatusNote(A, S, withReason, n))
+            return;
+        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, n.Note, true)) {
+            blankBefore = false;
+            if (withReason)
+                n.Reason = n.Note.trimmed();
+        }
+    }
     const bool arrival = S == QLatin1String("A");
     int checkIn = 0;
     if (arrival) {
@@ -845,7 +875,7 @@ void TKalmoraScheduleModuleForm::ChangeAppointmentNotes(int ApptID, const QStrin
         return;
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
-    const bool blankBefore = Notes.isEmpty();
+    bool blankBefore = Notes.isEmpty();
     const bool readOnly = LocationValue() <= 0 || !Granted(NoteRight, Access, LocationValue());
     QString note = Notes;
     bool contactLog = false, text = false;
@@ -856,6 +886,8 @@ void TKalmoraScheduleModuleForm::ChangeAppointmentNotes(int ApptID, const QStrin
             readOnly)
             return;
     }
+    if (KeepStoredIfLeft(ApptID, "NOTES", Notes, note))
+        blankBefore = false;
     CallFunc(Schedule, QStringLiteral("ChangeAppointmentNotes"),
              {ApptID, note, BoolToYN(contactLog)});
     for (TKalmoraAppointment *a : {LocateAppointment(ApptID), FCurrentAppointment.get()}) {
@@ -939,7 +971,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
     ReadStoredNote(A);
     const int col = grdSchedules->CurrentColumn();
     QString note = A.Notes;
-    const bool blankBefore = note.trimmed().isEmpty();
+    bool blankBefore = note.trimmed().isEmpty();
     bool contactLog = false;
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     if (gs && gs->NeedCommentForAppointmentCancellation()) {
@@ -955,6 +987,8 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
                 note, ask, QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
                 QStringLiteral("A cancellation note must be entered in order to move it to waiting list.")))
             return;
+        if (KeepStoredIfLeft(A.ID, "NOTES", A.Notes, note, true))
+            blankBefore = false;
     }
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveToWaitingList"),

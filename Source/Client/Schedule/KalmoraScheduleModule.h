@@ -526,6 +526,13 @@ private:
     void OfferWaitingList(int ACol, const TKalmoraAppointment &A);
     QString CancellationLogText(const TKalmoraAppointment &A) const;
     void StampNote(int ApptID, const QString &ANote, bool ABlankBefore);
+    // A text of the appointment's row (its note, a blocking's text) as stored.
+    std::optional<QString> StoredText(int AID, const char *AColumn);
+    // A text the user left as its dialog opened takes what is stored now,
+    // which another desk may have written while the dialog was open (a note
+    // the change needs never takes a blank one: ANeeded); true when AValue
+    // took it.
+    bool KeepStoredIfLeft(int AID, const char *AColumn, const QString &AOpened, QString &AValue, bool ANeeded = false);
     void ShowDragBox(int X, int Y);
     void EndInplaceEdit(bool AApply);
     TKalmoraApptDragBox *FApptDragBox = nullptr;

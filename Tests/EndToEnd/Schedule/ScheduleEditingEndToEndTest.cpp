@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ScheduleEditingEndToEndLocal {
 
@@ -107,6 +109,35 @@ protected:
     {
         Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal, {});
         ScheduleEditingEndToEnd::TearDown();
+    }
+};
+
+// A front desk of the first office with the book, its note and status
+// rights only.
+class NoteDeskEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    void SignInUser() override
+    {
+        const int desk =
+            Server.AddUser(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"), QStringLiteral("Dee Desk"), 1);
+        for (int right : {10030, 21011, 22500})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"), 1, true);
+    }
+};
+
+// A desk of the first office with the book and the blocking right only.
+class BlockDeskEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    void SignInUser() override
+    {
+        const int desk =
+            Server.AddUser(QStringLiteral("bk"), QStringLiteral("Bk#2026-pw!"), QStringLiteral("Bea Block"), 1);
+        for (int right : {10030, 21013})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("bk"), QStringLiteral("Bk#2026-pw!"), 1, true);
     }
 };
 
@@ -464,4 +495,115 @@ TEST_F(WaitingListDeskEndToEnd, TheWaitingListOfferBooksTheFreedSlotForTheDesk)
               1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SCHEDULED FROM WAITING_LIST WHERE ID = ?"), {entry}).toString(),
               QStringLiteral("Y"));
+}
+
+// While the note dialog of a status, of the move to the waiting list or of
+// the appointment's own note is open, another desk stores a new note: a
+// user who presses OK on the note as it opened keeps the other desk's note
+// and its author; one who wrote his own stores it under his name.
+TEST_F(NoteDeskEndToEnd, ANoteLeftAsItsDialogOpenedKeepsWhatAnotherDeskStoredMeanwhile)
+{
+    Res->User()->Settings()->SetAutoChargeUpon(QString());
+    Res->GlobalSettings()->SetNeedCommentForAppointmentNoShow(true);
+    Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
+    struct TRoad
+    {
+        const char *Name;
+        std::function<void()> Run;
+    };
+    const std::vector<TRoad> roads{
+        {"did not attend", [&] { Book->SetAppointmentStatus(QStringLiteral("N")); }},
+        {"therapist cancellation", [&] { Book->SetAppointmentStatus(QStringLiteral("T")); }},
+        {"move to the waiting list", [&] { Book->MoveToWaitingList(); }},
+        {"appointment note", [&] { Book->Action(QStringLiteral("actAddEditAppointmentNote"))->Execute(); }}};
+    QList<int> pending;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                a && !a->IsBlock() && a->ID > 0 && a->Status() == QLatin1String("P") && Book->ScheduleOf(c)
+                && !pending.contains(a->ID))
+                pending << a->ID;
+    ASSERT_GT(pending.size(), int(roads.size()) * 2) << "too few pending demo appointments in the book";
+    const QString first = QStringLiteral("Prefers mornings");
+    const QString meanwhile = QStringLiteral("Called: stuck in traffic, will come at 11 (desk 2)");
+    const QString own = QStringLiteral("Flu, will call to rebook");
+    int next = 0;
+    for (const TRoad &road : roads)
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(road.Name) + (typed ? ", a note typed" : ", the note left as shown"));
+            const int id = pending[next++];
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_USERNAME = 'desk2' WHERE ID = ?"),
+                        {first, id});
+            QString shown;
+            Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+                       std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>(
+                           [&](TKalmoraAppointmentNotesDialogForm &d) {
+                               shown = d.memNotes->AsValue();
+                               Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_USERNAME = 'desk2' "
+                                                          "WHERE ID = ?"),
+                                           {meanwhile, id});
+                               if (typed)
+                                   d.memNotes->SetAsValue(own);
+                               return mrOk;
+                           }));
+            const QPoint cell = CellOf(id);
+            ASSERT_GT(cell.x(), 0);
+            Select(cell);
+            road.Run();
+            // a cancellation warns of the client's other visits that day
+            Res->Shown.removeIf([](const QString &m) { return m.contains(QStringLiteral("other appointment(s)")); });
+            EXPECT_EQ(shown, first);
+            EXPECT_EQ(Column(id, "NOTES").toString(), typed ? own : meanwhile);
+            EXPECT_EQ(Column(id, "NOTE_USERNAME").toString(), typed ? QStringLiteral("desk") : QStringLiteral("desk2"));
+        }
+    // A note the status needs stays the one shown when the other desk
+    // emptied it meanwhile.
+    const int id = pending[next];
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = ? WHERE ID = ?"), {first, id});
+    Seams::Set(
+        KalmoraScheduleSeams::AppointmentNotesDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &) {
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = '' WHERE ID = ?"), {id});
+            return mrOk;
+        }));
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("N"));
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Column(id, "NOTES").toString(), first);
+}
+
+// The blocking's editor opens on the text stored now; when another desk
+// changes it while the editor is open, a user who left the text alone keeps
+// the other desk's, one who wrote his own stores it.
+TEST_F(BlockDeskEndToEnd, ABlockingsTextLeftAloneKeepsWhatAnotherDeskStoredMeanwhile)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && a->IsBlock() && a->ID > 0)
+                id = a->ID;
+    ASSERT_GT(id, 0) << "no demo blocking in the book";
+    const QString renamed = QStringLiteral("Lunch (desk 2)");
+    const QString meanwhile = QStringLiteral("Staff meeting (moved to room 3)");
+    const QString own = QStringLiteral("Team lunch");
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DESCRIPTION = ? WHERE ID = ?"), {renamed, id});
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a text typed" : "the text left as shown");
+        QString opened;
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                       opened = d.edtDescription->AsValue();
+                       Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DESCRIPTION = ? WHERE ID = ?"),
+                                   {typed ? renamed : meanwhile, id});
+                       if (typed)
+                           d.edtDescription->SetAsValue(own);
+                       return mrOk;
+                   }));
+        const QPoint cell = CellOf(id);
+        ASSERT_GT(cell.x(), 0);
+        Select(cell);
+        Book->EditAppointment();
+        EXPECT_EQ(opened, typed ? meanwhile : renamed);
+        EXPECT_EQ(Column(id, "DESCRIPTION").toString(), typed ? own : meanwhile);
+    }
 }

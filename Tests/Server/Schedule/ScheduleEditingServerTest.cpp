@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 namespace ScheduleEditingServerTestLocal {
 
@@ -930,4 +932,70 @@ TEST_F(ScheduleEditingServer, DeletingASeriesLeavesItsMemberOnAClosedDay)
     // as the book sends it: 0, no last day
     Call("DeleteAppointment", {id, "Y", 0});
     EXPECT_EQ(live().toStdString(), closed.toString(Qt::ISODate).toStdString());
+}
+
+// Every road that writes an appointment's or a blocking's note stamps it by
+// one rule, as a desk with the book's rights at the office: a note changed
+// to a text carries the moment and its author, an emptied one neither, one
+// sent back as stored keeps the stamp it had.
+TEST_F(ScheduleEditingServer, EveryRoadThatWritesANoteStampsItByOneRule)
+{
+    const int desk =
+        Server.AddUser(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"), QStringLiteral("Dee Desk"), Office);
+    for (int right : {10030, 21010, 21011, 21013, 22500})
+        Server.SetPrivilege(desk, Office, right, 0x8000);
+    C = SignedIn(QStringLiteral("desk"), QStringLiteral("Desk#2026-pw!"));
+    struct TRoad
+    {
+        const char *Name;
+        bool Block;
+        std::function<QVariantList(int, int, const QString &)> Args; // ID, start, note
+    };
+    const QDateTime day = Monday.startOfDay();
+    const std::vector<TRoad> roads{{"ChangeAppointmentNotes", false,
+                                    [](int id, int, const QString &n) {
+                                        return QVariantList{id, n, "N"};
+                                    }},
+                                   {"ChangeAppointmentStatus", false,
+                                    [](int id, int, const QString &n) { return QVariantList{id, "N", 0, n, "N", ""}; }},
+                                   {"MoveToWaitingList", false,
+                                    [](int id, int, const QString &n) {
+                                        return QVariantList{id, n, "N", ""};
+                                    }},
+                                   {"UpdateAppointment", false,
+                                    [&](int id, int start, const QString &n) {
+                                        return QVariantList{id, Incident, day, start, 30, Ann, -1,  -1,
+                                                            -1, n,        "N", -1,    -1, "N", "N", "N"};
+                                    }},
+                                   {"UpdateBlocking", true, [&](int id, int start, const QString &n) {
+                                        return QVariantList{id, day, start, 30, "Lunch", Ann, -1, -1, -1, n, -1, "N"};
+                                    }}};
+    const QString stamped = QStringLiteral("2026-01-05T09:00:00");
+    int start = 480;
+    for (const TRoad &road : roads)
+        for (const QString &sent : {QStringLiteral("Bring shoes"), QStringLiteral("Call first"), QString()}) {
+            SCOPED_TRACE(std::string(road.Name) + " sending '" + sent.toStdString() + "'");
+            int id = Book(Monday, start);
+            ASSERT_GT(id, 0);
+            if (road.Block)
+                Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'B', CLIENT_ID = NULL, INCIDENT_ID = NULL, "
+                                           "DESCRIPTION = 'Lunch' WHERE ID = ?"),
+                            {id});
+            Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET NOTES = 'Bring shoes', NOTE_DATE = ?, NOTE_USERNAME = "
+                                       "'desk2' WHERE ID = ?"),
+                        {stamped, id});
+            EXPECT_GT(Call(road.Name, road.Args(id, start, sent)).toInt(), 0);
+            EXPECT_EQ(Column(id, "COALESCE(NOTES, '')").toString(), sent);
+            if (sent == QLatin1String("Bring shoes")) {
+                EXPECT_EQ(Column(id, "NOTE_USERNAME").toString(), QStringLiteral("desk2"));
+                EXPECT_EQ(Column(id, "NOTE_DATE").toString(), stamped);
+            } else if (sent.isEmpty()) {
+                EXPECT_TRUE(Column(id, "NOTE_USERNAME").isNull());
+                EXPECT_TRUE(Column(id, "NOTE_DATE").isNull());
+            } else {
+                EXPECT_EQ(Column(id, "NOTE_USERNAME").toString(), QStringLiteral("desk"));
+                EXPECT_GT(Column(id, "NOTE_DATE").toString(), stamped);
+            }
+            start += 30;
+        }
 }

@@ -454,7 +454,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     const int wiredBefore = Appointment->WiredClientID;
     bool updateRecurrence = false;
     // The edit sends back every field: the editor opens on the stored ones.
-    const TStoredEdit opened = OpenOnStored(*Appointment);
+    const TKalmoraAppointment opened = OpenOnStored(*Appointment);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -479,7 +479,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
 bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
     using namespace KalmoraScheduleModuleBookingLocal;
-    const TStoredEdit opened = OpenOnStored(*Blocking);
+    const TKalmoraAppointment opened = OpenOnStored(*Blocking);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);

@@ -100,7 +100,7 @@ template <> QString StoredAs<QString>(const TDataSet *ds, const char *AColumn)
 }
 template <> QDateTime StoredAs<QDateTime>(const TDataSet *ds, const char *AColumn)
 {
-    return FieldValue::DateTime(ds, AColumn);
+    return KalmoraBookStamp(FieldValue::DateTime(ds, AColumn));
 }
 
 // None is none: the editor's -1 and the row's 0 or Null alike.
@@ -664,7 +664,7 @@ bool TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
         return false;
     ds->First();
     A.Notes = FieldValue::Text(ds.get(), "NOTES");
-    A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
+    A.NoteDate = KalmoraBookStamp(FieldValue::DateTime(ds.get(), "NOTE_DATE"));
     A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
     return true;
 }

@@ -174,7 +174,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
                                    "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, NOTES, WEB_BYCLIENT, CREATE_STAMP) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, 'P', ?, 'Y', ?)"),
                     {w.value(0), w.value(1), w.value(2), w.value(3), w.value(4), w.value(5), w.value(6), w.value(7),
-                     NowText()});
+                     ScheduleStamp()});
                 apptID = ins.lastInsertId().toInt();
                 SQLExec(db,
                         QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'B', APPOINTMENT_ID = ?, "

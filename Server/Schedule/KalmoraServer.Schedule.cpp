@@ -1065,9 +1065,16 @@ void AddDemoWeek(QSqlDatabase &db, int ALocation, const QList<int> &AResources, 
                     "PHONE_CALLED, EMAILED, CHECKIN_TIME, CHECKOUT_TIME, WEB_BYCLIENT, CREATE_STAMP) VALUES (?, ?, ?, "
                     "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                     "?)"),
-                {ALocation, AResources[a.Resource], block ? QVariant() : QVariant(client), client,
-                 IsoDateText(AMonday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
-                 QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
+                {ALocation,
+                 AResources[a.Resource],
+                 block ? QVariant() : QVariant(client),
+                 client,
+                 IsoDateText(AMonday.addDays(a.Day)),
+                 a.Start,
+                 a.Duration,
+                 QString::fromLatin1(a.Status),
+                 QString::fromLatin1(a.Description),
+                 color ? QVariant(color) : QVariant(),
                  flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
                                                                    : QStringLiteral("Bring the exercise sheet."))
                                                   : QVariant(),
@@ -1080,7 +1087,7 @@ void AddDemoWeek(QSqlDatabase &db, int ALocation, const QList<int> &AResources, 
                  flags.contains(QLatin1Char('i')) ? QVariant(a.Start) : QVariant(),
                  flags.contains(QLatin1Char('o')) ? QVariant(a.Start + a.Duration) : QVariant(),
                  BoolToYN(flags.contains(QLatin1Char('w'))),
-                 QDateTime::currentDateTime().toString(Qt::ISODate)});
+                 ScheduleStamp()});
     }
 }
 
@@ -1204,6 +1211,11 @@ QString ScheduleDayNotesSql(const QString &AResource, const QString &ADay)
 QDate ScheduleArgDate(const QVariant &AValue)
 {
     return KalmoraServerScheduleLocal::ArgDate(AValue);
+}
+
+QString ScheduleStamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, bool ADeleted)

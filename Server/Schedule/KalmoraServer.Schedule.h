@@ -37,6 +37,10 @@ QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QStri
 // text; invalid for none.
 QDate ScheduleArgDate(const QVariant &AValue);
 
+// The book's stamps (a note's date, a status's, a booking's), on every road
+// alike: universal time, written without a zone as every stamp of the tables.
+QString ScheduleStamp();
+
 // The hours a resource works on a date: its weekly hours of the week day, or
 // a special shift of the date in their place; false on a day off or without
 // hours.

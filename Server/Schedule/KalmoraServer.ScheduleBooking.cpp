@@ -361,29 +361,32 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
 {
     const TRequest &r = b.Request;
     const bool notes = AFirst || r.CopyNotes;
-    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-    SQLExec(db,
-            QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                           "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
-                           "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
-                           "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP, USER_NAME, "
-                           "UPDATE_STAMP, UPDATED_USERNAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {r.LocationID,
-             // the book places a booking by its main resource
-             r.Resources[0] > 0 ? r.Resources[0] : r.Resources[1] > 0 ? r.Resources[1] : r.Resources[2],
-             r.Resources[0] > 0 && r.Resources[1] > 0 ? QVariant(r.Resources[1]) : QVariant(),
-             (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2]) : QVariant(),
-             b.ClientID > 0 ? QVariant(b.ClientID) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
-             IsoDateText(ADate), r.StartTime, r.Duration, r.Status, b.Blocking ? QVariant(r.Description) : QVariant(),
-             b.Color, r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(), notes ? QVariant(r.Notes) : QVariant(),
-             !r.Notes.isEmpty() && notes ? QVariant(QDateTime::currentDateTime().toString(Qt::ISODate)) : QVariant(),
-             !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), BoolToYN(r.Confirmed),
-             r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), BoolToYN(r.AtHome),
-             BoolToYN(r.TeleHealth), BoolToYN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
-             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), now,
-             // Who booked it, its last change until another comes.
-             b.UserName, now, b.UserName});
+    const QString now = ScheduleStamp();
+    SQLExec(
+        db,
+        QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                       "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
+                       "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
+                       "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP, USER_NAME, "
+                       "UPDATE_STAMP, UPDATED_USERNAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {r.LocationID,
+         // the book places a booking by its main resource
+         r.Resources[0] > 0   ? r.Resources[0]
+         : r.Resources[1] > 0 ? r.Resources[1]
+                              : r.Resources[2],
+         r.Resources[0] > 0 && r.Resources[1] > 0 ? QVariant(r.Resources[1]) : QVariant(),
+         (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2]) : QVariant(),
+         b.ClientID > 0 ? QVariant(b.ClientID) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
+         IsoDateText(ADate), r.StartTime, r.Duration, r.Status, b.Blocking ? QVariant(r.Description) : QVariant(),
+         b.Color, r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(), notes ? QVariant(r.Notes) : QVariant(),
+         !r.Notes.isEmpty() && notes ? QVariant(now) : QVariant(),
+         !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), BoolToYN(r.Confirmed),
+         r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), BoolToYN(r.AtHome),
+         BoolToYN(r.TeleHealth), BoolToYN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
+         r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), now,
+         // Who booked it, its last change until another comes.
+         b.UserName, now, b.UserName});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 
@@ -605,7 +608,7 @@ void CopyToSeries(QSqlDatabase &db, int AID, int ASeries, const TSeriesChange &A
     if (AChange.Note) {
         const QString note = AValues[3].toString();
         set << QStringLiteral("NOTES = ?") << QStringLiteral("NOTE_DATE = ?") << QStringLiteral("NOTE_USERNAME = ?");
-        binds << note << (note.isEmpty() ? QVariant() : QVariant(QDateTime::currentDateTime().toString(Qt::ISODate)))
+        binds << note << (note.isEmpty() ? QVariant() : QVariant(ScheduleStamp()))
               << (note.isEmpty() ? QVariant() : QVariant(AUserName));
     }
     if (set.isEmpty())

@@ -47,11 +47,9 @@ constexpr int AmountsRight = KalmoraActionRights::SeeAmounts;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
-// Stamps are kept in universal time, written without a zone as every stamp
-// of the tables is.
 QString Now()
 {
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return ScheduleStamp();
 }
 
 void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)

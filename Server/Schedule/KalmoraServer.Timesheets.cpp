@@ -93,10 +93,10 @@ void DayHours(QSqlDatabase &db, int AResourceID, const QDate &ADay, int &AStart,
 }
 
 // The blocks of a new timesheet: one per interval; a block inside an
-// appointment carries it, its client and what it was booked with, and ends
-// with it.
-void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AResource, const QDate &ADay, int AStart,
-                 int AStop, int AInterval)
+// appointment of the provider (in any book of his) carries it, its client
+// and what it was booked with, and ends with it.
+void BuildBlocks(QSqlDatabase &db, int AHeaderID, int AProviderID, const QDate &ADay, int AStart, int AStop,
+                 int AInterval)
 {
     for (int t = AStart; t < AStop; t += AInterval) {
         QSqlQuery a = SQLExec(
@@ -104,11 +104,13 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AReso
             QStringLiteral("SELECT A.ID, A.START_TIME + A.DURATION AS END_TIME, A.FEE_ID, A.INCIDENT_ID, "
                            "F.DESCRIPTION AS FEE_DESCRIPTION, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') "
                            "|| ', ' || COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME FROM APPOINTMENT A LEFT JOIN "
-                           "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.RESOURCE_ID = ? "
+                           "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.RESOURCE_ID IN "
+                           "(SELECT ID FROM "
+                           "RESOURCE WHERE PROVIDER_ID = ?) "
                            "AND A.APPOINTMENT_DATE = ? AND A.CLIENT_ID IS NOT NULL AND COALESCE(A.DELETED, 'N') <> "
                            "'Y' AND A.START_TIME <= ? AND A.START_TIME + A.DURATION > ? ORDER BY A.START_TIME, A.ID "
                            "LIMIT 1"),
-            {AResource.ID, IsoDateText(ADay), t, t});
+            {AProviderID, IsoDateText(ADay), t, t});
         const TServerRow row(a);
         const bool booked = a.next();
         SQLExec(db,
@@ -255,7 +257,7 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                                        "?, ?, ?, '')"),
                         {resource.LocationID, resource.ID, provider, IsoDateText(day), start, stop, DefaultInterval});
                 header = HeaderOf(db, provider, day);
-                BuildBlocks(db, header, resource, day, start, stop, DefaultInterval);
+                BuildBlocks(db, header, provider, day, start, stop, DefaultInterval);
                 CommitTransaction(db);
             }
         }

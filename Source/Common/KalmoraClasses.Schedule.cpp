@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace {
 
@@ -33,6 +34,13 @@ bool DrawsBlack(TKalmoraColor c) { return c >= 0 && (c & 0x00FFFFFF) == 0; }
 
 // ---------------------------------------------------------------------------
 // TKalmoraAppointment
+
+QDateTime KalmoraBookStamp(const QDateTime &AStored)
+{
+    if (!AStored.isValid())
+        return QDateTime();
+    return QDateTime(AStored.date(), AStored.time(), QTimeZone::utc()).toLocalTime();
+}
 
 int TKalmoraAppointment::StatusImageOf(const QString &AStatus)
 {
@@ -131,7 +139,7 @@ void TKalmoraAppointment::LoadNotesAndRecurrence(TKalmoraAppointmentFields &ds)
 {
     ColorID = Int(ds, "COLOR_ID");
     Notes = Str(ds, "NOTES");
-    NoteDate = Stamp(ds, "NOTE_DATE");
+    NoteDate = KalmoraBookStamp(Stamp(ds, "NOTE_DATE"));
     NoteUserName = Str(ds, "NOTE_USERNAME");
     Confirmed = YN(ds, "CONFIRMED");
     RecurrenceID = Int(ds, "RECURRENCE_ID");

@@ -37,6 +37,10 @@ private:
     size_t FNext = 0;
 };
 
+// A stamp of the book as the server keeps it (universal time, written
+// without a zone) in local time; invalid for none.
+QDateTime KalmoraBookStamp(const QDateTime &AStored);
+
 class TKalmoraAppointment
 {
 public:

@@ -454,7 +454,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     const int wiredBefore = Appointment->WiredClientID;
     bool updateRecurrence = false;
     // The edit sends back every field: the editor opens on the stored ones.
-    const TStoredEdit opened = OpenOnStored(*Appointment);
+    const TKalmoraAppointment opened = OpenOnStored(*Appointment);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -479,11 +479,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
 bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
     using namespace KalmoraScheduleModuleBookingLocal;
-    const TStoredEdit opened = OpenOnStored(*Blocking);
-    // Its text too: another desk may have changed it since the book loaded.
-    if (const std::optional<QString> text = StoredText(Blocking->ID, "DESCRIPTION"))
-        Blocking->Description = *text;
-    const QString openedText = Blocking->Description;
+    const TKalmoraAppointment opened = OpenOnStored(*Blocking);
     {
         const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
@@ -493,7 +489,6 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
     }
     TKalmoraAppointment &A = *Blocking;
     KeepWhatOthersChanged(A, opened);
-    KeepStoredIfLeft(A.ID, "DESCRIPTION", openedText, A.Description);
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,

@@ -44,7 +44,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimeZone>
 #include <memory>
 
 namespace KalmoraScheduleModuleEditingLocal {
@@ -145,11 +144,10 @@ QString DetailTime(int AMinute)
 // A server stamp (UTC) in local time.
 QString DetailStamp(TDataSet *ds, const char *AName)
 {
-    QDateTime t = FieldValue::DateTime(ds, AName);
+    const QDateTime t = FieldValue::DateTime(ds, AName);
     if (!t.isValid() || t.date() <= ZeroDate())
         return QString();
-    t = QDateTime(t.date(), t.time(), QTimeZone::utc()).toLocalTime();
-    return FieldFormat::DisplayDateTime(t);
+    return FieldFormat::DisplayDateTime(KalmoraBookStamp(t));
 }
 
 // The detail writes its amounts in a fixed form: "$" and no grouping.
@@ -182,8 +180,9 @@ void AddDetailNoteAndStamps(TDataSet *ds, QStringList &lines)
 {
     if (const QString notes = FieldValue::Text(ds, "NOTES"); !notes.isEmpty()) {
         QString label = QStringLiteral("Notes");
-        if (const QDate d = KnownDate(ds, "NOTE_DATE"); d.isValid()) {
-            label += QStringLiteral(" (") + FieldFormat::DisplayDate(d);
+        if (KnownDate(ds, "NOTE_DATE").isValid()) {
+            label += QStringLiteral(" (")
+                     + FieldFormat::DisplayDate(KalmoraBookStamp(FieldValue::DateTime(ds, "NOTE_DATE")).date());
             if (const QString by = FieldValue::Text(ds, "NOTE_USERNAME"); !by.isEmpty())
                 label += QStringLiteral(" by ") + by;
             label += QLatin1Char(')');

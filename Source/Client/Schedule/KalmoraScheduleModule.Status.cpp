@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QTime>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace KalmoraScheduleModuleStatusLocal {
 
@@ -50,6 +52,106 @@ constexpr int DeleteBlockRight = KalmoraActionRights::DeleteBlockings;
 constexpr int WaitingListRight = KalmoraActionRights::AddToWaitingList;
 constexpr int ApplyOverpaymentsModule = KalmoraActionRights::ApplyOverpayments;
 constexpr int Access = 0x8000;
+
+// What an edit sends back, field by field, with its column of
+// APPOINTMENT_DETAIL: an appointment's edit sends the fields of a visit, a
+// blocking's those of a block, both those of both. Fields of one group
+// change together: a time moves whole, an incident takes its client, a note
+// its date and author.
+enum class TEditKind
+{
+    Both,
+    Visit,
+    Block
+};
+enum TEditGroup
+{
+    Alone,
+    TimeGroup,
+    ClientGroup,
+    NoteGroup
+};
+struct TEditField
+{
+    const char *Column;
+    TEditKind Kind;
+    TEditGroup Group;
+    void (*Read)(TKalmoraAppointment &, const TDataSet *, const char *);
+    bool (*Same)(const TKalmoraAppointment &, const TKalmoraAppointment &);
+    void (*Take)(TKalmoraAppointment &, const TKalmoraAppointment &);
+};
+
+template <class T> T StoredAs(const TDataSet *ds, const char *AColumn);
+template <> int StoredAs<int>(const TDataSet *ds, const char *AColumn)
+{
+    return FieldValue::Integer(ds, AColumn);
+}
+template <> bool StoredAs<bool>(const TDataSet *ds, const char *AColumn)
+{
+    return FieldValue::Yes(ds, AColumn);
+}
+template <> QDate StoredAs<QDate>(const TDataSet *ds, const char *AColumn)
+{
+    return FieldValue::Date(ds, AColumn);
+}
+template <> QString StoredAs<QString>(const TDataSet *ds, const char *AColumn)
+{
+    return FieldValue::Text(ds, AColumn);
+}
+template <> QDateTime StoredAs<QDateTime>(const TDataSet *ds, const char *AColumn)
+{
+    return KalmoraBookStamp(FieldValue::DateTime(ds, AColumn));
+}
+
+// None is none: the editor's -1 and the row's 0 or Null alike.
+bool SameValue(int a, int b)
+{
+    return std::max(a, 0) == std::max(b, 0);
+}
+template <class T> bool SameValue(const T &a, const T &b)
+{
+    return a == b;
+}
+
+template <auto M> TEditField Edited(const char *AColumn, TEditKind AKind = TEditKind::Both, TEditGroup AGroup = Alone)
+{
+    using T = std::remove_cvref_t<decltype(std::declval<TKalmoraAppointment &>().*M)>;
+    return {AColumn,
+            AKind,
+            AGroup,
+            [](TKalmoraAppointment &A, const TDataSet *ds, const char *c) { A.*M = StoredAs<T>(ds, c); },
+            [](const TKalmoraAppointment &a, const TKalmoraAppointment &b) { return SameValue(a.*M, b.*M); },
+            [](TKalmoraAppointment &ATo, const TKalmoraAppointment &AFrom) { ATo.*M = AFrom.*M; }};
+}
+
+using TAppt = TKalmoraAppointment;
+const TEditField EditFields[] = {
+    Edited<&TAppt::StartDate>("APPOINTMENT_DATE", TEditKind::Both, TimeGroup),
+    Edited<&TAppt::StartTime>("START_TIME", TEditKind::Both, TimeGroup),
+    Edited<&TAppt::Duration>("DURATION", TEditKind::Both, TimeGroup),
+    Edited<&TAppt::IncidentID>("INCIDENT_ID", TEditKind::Visit, ClientGroup),
+    Edited<&TAppt::ClientID>("CLIENT_ID", TEditKind::Visit, ClientGroup),
+    Edited<&TAppt::WiredClientID>("WC_ID", TEditKind::Visit, ClientGroup),
+    Edited<&TAppt::ProviderResourceID>("PROVIDER_RESOURCEID"),
+    Edited<&TAppt::RoomResourceID>("ROOM_RESOURCEID"),
+    Edited<&TAppt::EquipmentResourceID>("EQUIPMENT_RESOURCEID"),
+    Edited<&TAppt::ColorID>("COLOR_ID"),
+    Edited<&TAppt::Notes>("NOTES", TEditKind::Both, NoteGroup),
+    Edited<&TAppt::NoteDate>("NOTE_DATE", TEditKind::Both, NoteGroup),
+    Edited<&TAppt::NoteUserName>("NOTE_USERNAME", TEditKind::Both, NoteGroup),
+    Edited<&TAppt::Confirmed>("CONFIRMED", TEditKind::Visit),
+    Edited<&TAppt::FeeID>("FEE_ID"),
+    Edited<&TAppt::TreatmentLocationID>("TREATMENTLOCATION_ID", TEditKind::Visit),
+    Edited<&TAppt::AtHome>("AT_HOME", TEditKind::Visit),
+    Edited<&TAppt::TeleHealth>("TELEHEALTH", TEditKind::Visit),
+    Edited<&TAppt::Description>("DESCRIPTION", TEditKind::Block),
+    Edited<&TAppt::DoNotCountAsAvailableTime>("DO_NOT_COUNT_AS_AVAILABLE", TEditKind::Block),
+};
+
+bool SentBy(const TEditField &AField, const TKalmoraAppointment &A)
+{
+    return AField.Kind == TEditKind::Both || (AField.Kind == TEditKind::Block) == A.IsBlock();
+}
 
 // A flag of the status answers: Y, T, TRUE or 1.
 bool FlagOf(TDataSet *ds, const char *AName)
@@ -592,57 +694,57 @@ bool TKalmoraScheduleModuleForm::ReadStoredNote(TKalmoraAppointment &A)
         return false;
     ds->First();
     A.Notes = FieldValue::Text(ds.get(), "NOTES");
-    A.NoteDate = FieldValue::DateTime(ds.get(), "NOTE_DATE");
+    A.NoteDate = KalmoraBookStamp(FieldValue::DateTime(ds.get(), "NOTE_DATE"));
     A.NoteUserName = FieldValue::Text(ds.get(), "NOTE_USERNAME");
     return true;
 }
 
-bool TKalmoraScheduleModuleForm::ReadStoredEdit(int AID, TStoredEdit &AStored)
+bool TKalmoraScheduleModuleForm::ReadStoredEdit(TKalmoraAppointment &A)
 {
     using namespace KalmoraScheduleModuleStatusLocal;
     std::unique_ptr<TDataSet> ds(
-        OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {AID}));
+        OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {A.ID}));
     if (!ds || ds->IsEmpty())
         return false;
     ds->First();
-    AStored.Notes = FieldValue::Text(ds.get(), "NOTES");
-    AStored.Date = FieldValue::Date(ds.get(), "APPOINTMENT_DATE");
-    AStored.Start = FieldValue::Integer(ds.get(), "START_TIME");
-    AStored.Duration = FieldValue::Integer(ds.get(), "DURATION");
-    AStored.Confirmed = FieldValue::Yes(ds.get(), "CONFIRMED");
-    return AStored.Date.isValid() && AStored.Duration > 0;
+    TKalmoraAppointment stored = A;
+    for (const TEditField &f : EditFields)
+        if (SentBy(f, A))
+            f.Read(stored, ds.get(), f.Column);
+    if (!stored.StartDate.isValid() || stored.Duration <= 0)
+        return false;
+    A = stored;
+    A.EndDate = A.StartDate;
+    A.EndTime = A.StartTime + A.Duration;
+    return true;
 }
 
-TKalmoraScheduleModuleForm::TStoredEdit TKalmoraScheduleModuleForm::OpenOnStored(TKalmoraAppointment &A)
+TKalmoraAppointment TKalmoraScheduleModuleForm::OpenOnStored(TKalmoraAppointment &A)
 {
-    ReadStoredNote(A);
-    TStoredEdit stored;
-    if (ReadStoredEdit(A.ID, stored)) {
-        A.StartDate = A.EndDate = stored.Date;
-        A.StartTime = stored.Start;
-        A.Duration = stored.Duration;
-        A.EndTime = stored.Start + stored.Duration;
-        A.Confirmed = stored.Confirmed;
-    }
-    return {A.Notes, A.StartDate, A.StartTime, A.Duration, A.Confirmed};
+    ReadStoredEdit(A);
+    return A;
 }
 
-void TKalmoraScheduleModuleForm::KeepWhatOthersChanged(TKalmoraAppointment &A, const TStoredEdit &AOpened)
+void TKalmoraScheduleModuleForm::KeepWhatOthersChanged(TKalmoraAppointment &A, const TKalmoraAppointment &AOpened)
 {
-    TStoredEdit now;
-    if (!ReadStoredEdit(A.ID, now))
+    using namespace KalmoraScheduleModuleStatusLocal;
+    TKalmoraAppointment now = A;
+    if (!ReadStoredEdit(now))
         return;
-    if (A.Notes == AOpened.Notes)
-        A.Notes = now.Notes;
-    if (A.Confirmed == AOpened.Confirmed)
-        A.Confirmed = now.Confirmed;
-    // The time moves whole: a user who changed none of it takes the stored one.
-    if (A.StartDate == AOpened.Date && A.StartTime == AOpened.Start && A.Duration == AOpened.Duration) {
-        A.StartDate = A.EndDate = now.Date;
-        A.StartTime = now.Start;
-        A.Duration = now.Duration;
-        A.EndTime = now.Start + now.Duration;
-    }
+    const TKalmoraAppointment edited = A;
+    // A group counts as left alone only when every field of it is.
+    const auto leftAlone = [&](const TEditField &AField) {
+        for (const TEditField &f : EditFields)
+            if (SentBy(f, edited) && (&f == &AField || (AField.Group != Alone && f.Group == AField.Group))
+                && !f.Same(edited, AOpened))
+                return false;
+        return true;
+    };
+    for (const TEditField &f : EditFields)
+        if (SentBy(f, edited) && leftAlone(f))
+            f.Take(A, now);
+    A.EndDate = A.StartDate;
+    A.EndTime = A.StartTime + A.Duration;
 }
 
 // Whether status S may be set on the appointment of the cell: arrival and

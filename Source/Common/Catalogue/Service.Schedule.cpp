@@ -157,6 +157,7 @@ const TSOAFieldDecl APPOINTMENT_DETAIL_Fields[] = {
     {"TREATMENT_LOCATION", ftString, 128},
     {"AT_HOME", ftString, 1},
     {"TELEHEALTH", ftString, 1},
+    {"DO_NOT_COUNT_AS_AVAILABLE", ftString, 1},
     {"ADDRESS", ftString, 256},
     {"WEB_ID", ftInteger},
     {"WC_ID", ftInteger},

@@ -3,8 +3,10 @@
 #include "FakeResources.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.Schedule.h"
+#include "Finally.h"
 #include "MemTable.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -115,6 +117,27 @@ TEST(KalmoraAppointment, LoadReadsTheRow)
     EXPECT_EQ(a.ProgressNoteStatus, QStringLiteral("S"));
 
     EXPECT_TRUE(Loaded({}).AutoCall); // empty reads true
+}
+
+// The server keeps a note's stamp in universal time, as the book's other
+// stamps: a clinic fourteen hours east of Greenwich sees a note written at
+// 23:30 universal time dated the next day, its own.
+TEST(KalmoraAppointment, ANotesDateIsTheClinicsOwn)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "KIR-14");
+    tzset();
+    TFinally restore{[zone] {
+        if (zone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    }};
+    const TKalmoraAppointment a = Loaded({{"NOTE_DATE", QDateTime(QDate(2026, 3, 2), QTime(23, 30))}});
+    EXPECT_EQ(a.NoteDate.date(), QDate(2026, 3, 3));
+    EXPECT_EQ(a.NoteDate.time(), QTime(13, 30));
+    EXPECT_FALSE(Loaded({}).NoteDate.isValid());
 }
 
 TEST(KalmoraAppointment, DefaultColours)

@@ -141,6 +141,44 @@ protected:
     }
 };
 
+// A front desk of the first office who books and writes appointment notes,
+// and a second desk (another sign-in) changing the same visit meanwhile.
+class TwoDesksEndToEnd : public ScheduleEditingEndToEnd
+{
+protected:
+    TKalmoraAppTransportClient Other;
+
+    void SignInUser() override
+    {
+        const int desk =
+            Server.AddUser(QStringLiteral("front"), QStringLiteral("Front#2026-pw!"), QStringLiteral("Fran Front"), 1);
+        for (int right : {10030, 21010, 21011})
+            Server.SetPrivilege(desk, 1, right, 0x8000);
+        SignIn(QStringLiteral("front"), QStringLiteral("Front#2026-pw!"), 1, true);
+    }
+    void TearDown() override
+    {
+        Other.Logout();
+        ScheduleEditingEndToEnd::TearDown();
+    }
+    // The other desk's edit of the stored visit, with a room and colour of its choosing.
+    int OtherDeskSets(int AID, int ARoom, int AColor)
+    {
+        const auto stored = [&](const char *AName) { return Column(AID, AName); };
+        const auto flag = [&](const char *AName) {
+            return stored(AName).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+        };
+        return Other
+            .CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateAppointment"),
+                      {AID, stored("INCIDENT_ID"),
+                       QDate::fromString(stored("APPOINTMENT_DATE").toString(), Qt::ISODate).startOfDay(),
+                       stored("START_TIME"), stored("DURATION"), stored("RESOURCE_ID"), ARoom, -1, AColor,
+                       stored("NOTES"), flag("CONFIRMED"), stored("FEE_ID"), stored("TREATMENTLOCATION_ID"),
+                       flag("AT_HOME"), flag("TELEHEALTH"), QStringLiteral("N")})
+            .toInt();
+    }
+};
+
 } // namespace ScheduleEditingEndToEndLocal
 
 using namespace ScheduleEditingEndToEndLocal;
@@ -606,4 +644,70 @@ TEST_F(BlockDeskEndToEnd, ABlockingsTextLeftAloneKeepsWhatAnotherDeskStoredMeanw
         EXPECT_EQ(opened, typed ? meanwhile : renamed);
         EXPECT_EQ(Column(id, "DESCRIPTION").toString(), typed ? own : meanwhile);
     }
+}
+
+// Desk A edits a visit and changes only its note while desk B gives it a
+// room and a colour: A's OK keeps B's room and colour with A's note. A field
+// both change takes the value of the desk that confirms last only when that
+// desk changed it: A's colour wins over B's when A picked one.
+TEST_F(TwoDesksEndToEnd, AnEditKeepsTheRoomAndColourAnotherDeskChangedWhileItWasOpen)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                a && !a->IsBlock() && a->Status() == QLatin1String("P") && a->IncidentID > 0 && a->RoomResourceID <= 0
+                && Book->ScheduleOf(c) && Book->ResourceTypeOf(Book->ScheduleOf(c)->ResourceID) == 0)
+                id = a->ID;
+    ASSERT_GT(id, 0) << "no pending demo appointment in a provider's column";
+    Server.Exec(
+        QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ALWAYS_AVAILABLE) VALUES "
+                       "('R', 1, 'Hydro pool', 'N')"));
+    const int room = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int week = 0; week < 7; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME) VALUES (1, ?, 'R', ?, 0, 1440)"),
+                    {room, week});
+    const int colour = Server
+                           .Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT_COLOR WHERE ID <> COALESCE((SELECT "
+                                                  "COLOR_ID FROM APPOINTMENT WHERE ID = ?), 0)"),
+                                   {id})
+                           .toInt();
+    const int fee = Column(id, "FEE_ID").toInt();
+    ASSERT_GT(colour, 0);
+    Other.SetHeartbeatInterval(60);
+    Other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(Other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+
+    int answered = 0;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.memApptNotes->SetAsValue(QStringLiteral("Bring a towel"));
+                   answered = OtherDeskSets(id, room, colour);
+                   return mrOk;
+               }));
+    Select(CellOf(id));
+    Book->EditAppointment();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Bring a towel"));
+    EXPECT_EQ(Column(id, "ROOM_RESOURCEID").toInt(), room);
+    EXPECT_EQ(Column(id, "COLOR_ID").toInt(), colour);
+    EXPECT_EQ(Column(id, "FEE_ID").toInt(), fee);
+
+    // Both change the colour: the desk that picked one last and confirms wins.
+    const int mine =
+        Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT_COLOR WHERE ID <> ?"), {colour}).toInt();
+    ASSERT_GT(mine, 0);
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.cbxColors->SetAsInteger(mine);
+                   answered = OtherDeskSets(id, -1, colour == 1 ? 2 : 1);
+                   return mrOk;
+               }));
+    Select(CellOf(id));
+    Book->EditAppointment();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(Column(id, "COLOR_ID").toInt(), mine);
+    EXPECT_LE(Column(id, "ROOM_RESOURCEID").toInt(), 0) << "the room the other desk took away stays away";
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Bring a towel"));
 }

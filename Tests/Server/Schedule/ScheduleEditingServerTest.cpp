@@ -7,13 +7,16 @@
 
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
+#include "Finally.h"
 #include "Variants.h"
 
 #include <QJsonArray>
 #include <QSet>
+#include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <ctime>
 #include <iostream>
 #include <vector>
 
@@ -58,9 +61,10 @@ protected:
                     {AType, ALocation, AName});
         return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
     }
-    int Book(const QDate &ADate, int AStart, int ADuration = 30, int AProvider = 0)
+    int Book(const QDate &ADate, int AStart, int ADuration = 30, int AProvider = 0, const QString &ANotes = QString())
     {
         const QJsonObject r{{"incidentid", Incident},
+                            {"notes", ANotes},
                             {"locationid", Office},
                             {"startdate", qint64(DateToDayNumber(ADate))},
                             {"enddate", qint64(DateToDayNumber(ADate))},
@@ -998,4 +1002,50 @@ TEST_F(ScheduleEditingServer, EveryRoadThatWritesANoteStampsItByOneRule)
             }
             start += 30;
         }
+}
+
+// Every road that writes an appointment's note stamps it by the book's one
+// clock, universal time as its other stamps: a clinic far from Greenwich has
+// the same note date whether the note came with the booking, an edit, the
+// note action or a status change.
+TEST_F(ScheduleEditingServer, EveryRoadStampsTheNoteByTheBooksOneClock)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "KIR-14");
+    tzset();
+    TFinally restore{[this, zone] {
+        C.reset();
+        if (zone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    }};
+    // sessions count their time on the server's clock: one begun in this zone
+    C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const int booked = Book(Monday, 600, 30, 0, QStringLiteral("Booked with a note"));
+    const int edited = Book(Monday, 660), noted = Book(Monday, 720), changed = Book(Monday, 780);
+    ASSERT_GT(booked, 0);
+    ASSERT_GT(changed, 0);
+    EXPECT_EQ(Call("UpdateAppointment",
+                   {edited, Incident, Monday.startOfDay(), 660, 30, Ann, -1, -1, 0, "Edited", "N", 0, 0, "N", "N", "N"})
+                  .toInt(),
+              1);
+    Call("ChangeAppointmentNotes", {noted, "Noted", "N"});
+    EXPECT_EQ(Call("ChangeAppointmentStatus", {changed, "L", 0, "Late", "N", ""}).toInt(), 1);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct
+    {
+        const char *Road;
+        int ID;
+    } roads[] = {{"booking", booked}, {"edit", edited}, {"note action", noted}, {"status change", changed}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.Road);
+        const QString text = Column(road.ID, "NOTE_DATE").toString();
+        QDateTime stamp = QDateTime::fromString(text.left(19), Qt::ISODate);
+        ASSERT_TRUE(stamp.isValid()) << text.toStdString();
+        stamp.setTimeZone(QTimeZone::utc());
+        EXPECT_LT(qAbs(stamp.secsTo(now)), 600) << text.toStdString();
+    }
 }

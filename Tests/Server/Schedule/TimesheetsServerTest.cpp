@@ -759,3 +759,30 @@ TEST_F(TimesheetsServer, TheCurrentIncidentSwitchLeavesEachClientOnlyHisCurrentI
         EXPECT_EQ(offered(), c.Offered);
     }
 }
+
+// A provider with two books (a second column of his, at another office) has
+// one timesheet a day: its blocks carry his appointments of either book.
+TEST_F(TimesheetsServer, ADaysBlocksCarryTheAppointmentsOfEveryBookOfTheProvider)
+{
+    const int north = Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, PROVIDER_ID) VALUES "
+                               "('P', ?, 'Dr Ann (North)', ?)"),
+                {north, Provider});
+    const int second = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, FEE_ID) VALUES (?, ?, (SELECT CLIENT_ID FROM "
+                               "INCIDENT WHERE ID = ?), ?, ?, 600, 30, ?)"),
+                {north, second, Incident, Incident, Thursday.toString(Qt::ISODate), Fee});
+    const int away = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+    const int header = Day(Thursday);
+    ASSERT_GT(header, 0);
+    for (const auto &[start, appointment] : {std::pair{540, Appointment}, std::pair{600, away}, std::pair{630, 0}}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(Server
+                      .Scalar(QStringLiteral("SELECT COALESCE(APPOINTMENT_ID, 0) FROM TIME_SHEET WHERE "
+                                             "TIMESHEET_HEADERID = ? AND START_TIME = ?"),
+                              {header, start})
+                      .toInt(),
+                  appointment);
+    }
+}

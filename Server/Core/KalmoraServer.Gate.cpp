@@ -138,6 +138,38 @@ void CheckActionRight(TKalmoraServer &AServer, const TKalmoraScreenAction &AActi
                 QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
 }
 
+// A save of an action writes only the kinds of rows its right's bits name: a
+// new row under its add bit, a change under its edit bit, a deletion (or a
+// change of a row's deleted marks) under its delete bit; a part the table's
+// own rule adds or deletes under the edit bit, under that. An action held by
+// a function right (its access alone) writes what its save sends.
+void CheckActionRowKinds(const TKalmoraScreenAction &AAction, const QString &ATable, const TSOAChangeSet &AChanges)
+{
+    constexpr int add = 1, edit = 2, remove = 4;
+    if (!(AAction.Bits & (add | edit | remove)))
+        return;
+    int asked = 0;
+    for (const TSOAChange &c : AChanges.Changes) {
+        if (c.Kind == usInserted)
+            asked |= KalmoraTableInsertBit(ATable) | (KalmoraTableAddedByEdit(ATable) ? edit : 0);
+        else if (c.Kind == usDeleted)
+            asked |= KalmoraTableDeleteBit(ATable);
+        else if (c.Kind == usModified && c.Values.size() == c.OriginalValues.size()
+                 && c.Values.size() <= AChanges.Fields.size()) {
+            for (qsizetype i = 0; i < c.Values.size(); ++i)
+                if (!(c.Values[i] == c.OriginalValues[i] && c.Values[i].isValid() == c.OriginalValues[i].isValid()))
+                    asked |= KalmoraIsSoftDeleteColumn(AChanges.Fields[i].Name) ? remove : edit;
+        } else if (c.Kind == usModified && ChangesAField(c))
+            asked |= edit;
+    }
+    // A new row the table's rule also takes under the edit bit asks either.
+    const bool either = (asked & add) && (asked & edit) && KalmoraTableAddedByEdit(ATable);
+    for (const auto &[bit, word] : {std::pair{add, "add"}, std::pair{edit, "change"}, std::pair{remove, "delete"}})
+        if ((asked & bit) && !(AAction.Bits & bit) && !(either && bit != remove && (AAction.Bits & (add | edit))))
+            throw Exception(QStringLiteral("The action <%1> does not %2 records of <%3>.")
+                                .arg(AAction.Name(), QLatin1String(word), ATable.toUpper()));
+}
+
 } // namespace KalmoraServerGate
 
 // ---------------------------------------------------------------- screen actions
@@ -212,6 +244,7 @@ void TKalmoraServer::GateActionSave(const TCall &ACall, const QString &ATable, c
     const QList<int> offices =
         action.Office == TKalmoraActionOffice::Record ? RecordOffices(ATable, ids) : QList<int>();
     KalmoraServerGate::CheckActionRight(*this, action, TKalmoraAccess(), ACall, offices);
+    KalmoraServerGate::CheckActionRowKinds(action, ATable, AChanges);
 }
 
 QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVariant> &AIDs)

@@ -419,6 +419,35 @@ TEST_F(ScreenActionDeclarations, ARequestNamingNoActionKeepsTheTablesRule)
     }
 }
 
+// A save of an action writes the kinds of rows its right names: the holder
+// of one action's right sends, under its name, the save another action of
+// the same table makes by a right his does not hold (a new entry under the
+// edit right, a changed one under the add right), and is refused with
+// nothing written.
+TEST_F(ScreenActionDeclarations, ASaveOfAnActionWritesOnlyTheKindsOfRowsItsRightNames)
+{
+    const auto saved = [](const TKalmoraScreenAction &AAction) {
+        const std::optional<TSample> sample = Writes(AAction) ? SampleOf(AAction) : std::nullopt;
+        return sample && !sample->Request(0, 0).Changes.isEmpty() ? sample : std::nullopt;
+    };
+    for (const TKalmoraScreenAction *held : KalmoraDeclaredActions())
+        for (const TKalmoraScreenAction *other : KalmoraDeclaredActions()) {
+            const std::optional<TSample> sample = saved(*other);
+            const int asks =
+                sample && sample->Effect == TEffect::Adds ? KALMORA_PERMISSION_ADD : KALMORA_PERMISSION_EDIT;
+            if (held == other || !sample || !held->Writes(QLatin1String(sample->Table)) || (held->Bits & asks)
+                || !(held->Bits & (KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT | KALMORA_PERMISSION_DELETE)))
+                continue;
+            SCOPED_TRACE((held->Name() + QStringLiteral(" sending ") + other->Name()).toStdString());
+            Grant(*held);
+            Prepare(QLatin1String(sample->Table), sample->Effect);
+            const QByteArray before = DatabaseHash(Server);
+            EXPECT_FALSE(Send(sample->Request(Client, Row), QStringLiteral("holder"), held->Name()).Ok);
+            EXPECT_EQ(DatabaseHash(Server), before);
+            Grant(*held, false);
+        }
+}
+
 // What an action reaches stays what its entry names for its holder too: a
 // save or an archive of another table, a function it does not list, or an
 // action nobody declared, is refused with nothing written, though he may

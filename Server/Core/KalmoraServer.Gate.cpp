@@ -22,10 +22,15 @@
 //                    writes meanwhile is undone. The rows are named by the
 //                    table's key alone (TableKey), each change row exactly
 //                    one stored row, the table once (Core/KalmoraServer.Saves.cpp).
-//   screen action    a request naming the screen action it is for meets its
-//                    declaration as well (GateAction, GateActionSave): a
-//                    write only to the functions and tables the action
-//                    names, under its right at its office.
+//   screen action    a write naming the screen action it is for is decided
+//                    by its declaration (GateAction, GateActionSave): only to
+//                    the functions and tables the action names, under its
+//                    right at its office, in place of the function's entry
+//                    and the tables' owners and bits, which stay the floor
+//                    of a write that names no action (the handlers' own
+//                    CheckWriteRight included: ActionDecides). Locks, the
+//                    row guards, the client view and the argument checks
+//                    hold alike.
 //   every row write  the table's rules (RowGuard): a signed record's content,
 //                    and a record another session holds locked, stay as they
 //                    are, whichever of the writes above makes the change
@@ -119,17 +124,8 @@ int SoftDeletedRowBits(const TSOAChangeSet &AChanges, const TSOAChange &AChange)
     return bits;
 }
 
-// The declared action a request names.
-const TKalmoraScreenAction &NamedAction(const TSOARequest &ARequest)
-{
-    const TKalmoraScreenAction *action = KalmoraFindScreenAction(ARequest.Action);
-    if (!action)
-        throw Exception(QStringLiteral("Unknown action <%1>.").arg(ARequest.Action));
-    return *action;
-}
-
 // The action's right, held at each of AOffices (none: the offices a call is
-// checked at, the caller's own).
+// checked at, the caller's own; {0}: some office).
 void CheckActionRight(TKalmoraServer &AServer, const TKalmoraScreenAction &AAction, const TKalmoraAccess &AAccess,
                       const TKalmoraServer::TCall &ACall, QList<int> AOffices)
 {
@@ -142,17 +138,68 @@ void CheckActionRight(TKalmoraServer &AServer, const TKalmoraScreenAction &AActi
                 QStringLiteral("You are not allowed to use \"%1\" at this location.").arg(ACall.Request.Func));
 }
 
+// A save of an action writes only the kinds of rows its right's bits name: a
+// new row under its add bit, a change under its edit bit, a deletion (or a
+// change of a row's deleted marks) under its delete bit; a part the table's
+// own rule adds or deletes under the edit bit, under that. An action held by
+// a function right (its access alone) writes what its save sends.
+void CheckActionRowKinds(const TKalmoraScreenAction &AAction, const QString &ATable, const TSOAChangeSet &AChanges)
+{
+    constexpr int add = 1, edit = 2, remove = 4;
+    if (!(AAction.Bits & (add | edit | remove)))
+        return;
+    int asked = 0;
+    for (const TSOAChange &c : AChanges.Changes) {
+        if (c.Kind == usInserted)
+            asked |= KalmoraTableInsertBit(ATable) | (KalmoraTableAddedByEdit(ATable) ? edit : 0);
+        else if (c.Kind == usDeleted)
+            asked |= KalmoraTableDeleteBit(ATable);
+        else if (c.Kind == usModified && c.Values.size() == c.OriginalValues.size()
+                 && c.Values.size() <= AChanges.Fields.size()) {
+            for (qsizetype i = 0; i < c.Values.size(); ++i)
+                if (!(c.Values[i] == c.OriginalValues[i] && c.Values[i].isValid() == c.OriginalValues[i].isValid()))
+                    asked |= KalmoraIsSoftDeleteColumn(AChanges.Fields[i].Name) ? remove : edit;
+        } else if (c.Kind == usModified && ChangesAField(c))
+            asked |= edit;
+    }
+    // A new row the table's rule also takes under the edit bit asks either.
+    const bool either = (asked & add) && (asked & edit) && KalmoraTableAddedByEdit(ATable);
+    for (const auto &[bit, word] : {std::pair{add, "add"}, std::pair{edit, "change"}, std::pair{remove, "delete"}})
+        if ((asked & bit) && !(AAction.Bits & bit) && !(either && bit != remove && (AAction.Bits & (add | edit))))
+            throw Exception(QStringLiteral("The action <%1> does not %2 records of <%3>.")
+                                .arg(AAction.Name(), QLatin1String(word), ATable.toUpper()));
+}
+
 } // namespace KalmoraServerGate
 
 // ---------------------------------------------------------------- screen actions
 
-void TKalmoraServer::GateAction(const TKalmoraAccess &AAccess, const TCall &ACall)
+const TKalmoraScreenAction *TKalmoraServer::NamedAction(const TSOARequest &ARequest)
 {
-    if (ACall.Request.Action.isEmpty())
-        return;
-    const TKalmoraScreenAction &action = KalmoraServerGate::NamedAction(ACall.Request);
-    if (AAccess.Kind != TKalmoraFunctionKind::Write)
-        return;
+    if (ARequest.Action.isEmpty())
+        return nullptr;
+    const TKalmoraScreenAction *action = KalmoraFindScreenAction(ARequest.Action);
+    if (!action)
+        throw Exception(QStringLiteral("Unknown action <%1>.").arg(ARequest.Action));
+    return action;
+}
+
+bool TKalmoraServer::ActionDecides(const TKalmoraServerSession &ASession, const QString &ATable)
+{
+    if (!ASession.Action)
+        return false;
+    if (!ASession.Action->Writes(ATable.trimmed()))
+        throw Exception(QStringLiteral("The action <%1> writes no records of <%2>.")
+                            .arg(ASession.Action->Name(), ATable.trimmed().toUpper()));
+    return true;
+}
+
+bool TKalmoraServer::GateAction(const TKalmoraAccess &AAccess, const TCall &ACall)
+{
+    const TKalmoraScreenAction *named = NamedAction(ACall.Request);
+    if (!named || AAccess.Kind != TKalmoraFunctionKind::Write)
+        return false;
+    const TKalmoraScreenAction &action = *named;
     if (!action.Reaches(ACall.Request.Func))
         throw Exception(QStringLiteral("\"%1\" is not among the requests of the action <%2>.")
                             .arg(ACall.Request.Func, ACall.Request.Action));
@@ -168,16 +215,23 @@ void TKalmoraServer::GateAction(const TKalmoraAccess &AAccess, const TCall &ACal
     const QList<int> offices =
         action.Office == TKalmoraActionOffice::Record ? RecordOffices(rows.Table, rows.IDs) : QList<int>();
     KalmoraServerGate::CheckActionRight(*this, action, AAccess, ACall, offices);
+    return true;
 }
 
-void TKalmoraServer::GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges)
+void TKalmoraServer::GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges,
+                                    bool ABeforeRows)
 {
-    if (ACall.Request.Action.isEmpty())
+    const TKalmoraScreenAction *named = NamedAction(ACall.Request);
+    if (!named)
         return;
-    const TKalmoraScreenAction &action = KalmoraServerGate::NamedAction(ACall.Request);
+    const TKalmoraScreenAction &action = *named;
     if (!action.Writes(ATable))
         throw Exception(
             QStringLiteral("The action <%1> writes no records of <%2>.").arg(ACall.Request.Action, ATable.toUpper()));
+    if (ABeforeRows && action.Office == TKalmoraActionOffice::Record) {
+        KalmoraServerGate::CheckActionRight(*this, action, TKalmoraAccess(), ACall, {0});
+        return;
+    }
     // The stored rows the save changes or deletes name their offices; a new
     // row is not stored yet.
     QList<QVariant> ids;
@@ -190,6 +244,7 @@ void TKalmoraServer::GateActionSave(const TCall &ACall, const QString &ATable, c
     const QList<int> offices =
         action.Office == TKalmoraActionOffice::Record ? RecordOffices(ATable, ids) : QList<int>();
     KalmoraServerGate::CheckActionRight(*this, action, TKalmoraAccess(), ACall, offices);
+    KalmoraServerGate::CheckActionRowKinds(action, ATable, AChanges);
 }
 
 QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVariant> &AIDs)
@@ -247,6 +302,8 @@ QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVar
 
 void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask)
 {
+    if (ActionDecides(ASession, ATable))
+        return;
     const QString table = ATable.trimmed().toUpper();
     const QList<int> modules = TableModules(table);
     if (modules.isEmpty())
@@ -271,6 +328,8 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
 
 void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable)
 {
+    if (ActionDecides(ASession, ATable))
+        return;
     const QString table = ATable.trimmed().toUpper();
     const QList<int> modules = TableModules(table);
     if (modules.isEmpty())
@@ -636,6 +695,8 @@ QString TKalmoraServer::ReportRefusal(const TKalmoraAccess &AAccess, const QStri
 void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
                                      const TSOAChangeSet &AChanges)
 {
+    if (ActionDecides(ASession, ATable))
+        return;
     const bool softDeletes = KalmoraTableSoftDeletedByDelete(ATable);
     const TEditRule rule = EditRule(ATable);
     int mask = 0;
@@ -684,8 +745,10 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
 
 void TKalmoraServer::GateCall(const TKalmoraAccess &AAccess, const TCall &ACall)
 {
-    GateAction(AAccess, ACall);
-    CheckAccess(AAccess, ACall);
+    // A write of a declared action is decided by its declaration; the
+    // function's own entry is the floor of one that names none.
+    if (!GateAction(AAccess, ACall))
+        CheckAccess(AAccess, ACall);
     CheckCallerParams(AAccess, ACall);
 }
 

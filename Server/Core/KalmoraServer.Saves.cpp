@@ -796,6 +796,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeSet &AChanges)
 {
     using namespace KalmoraServerResolve;
+    // A save naming a declared action writes under it (ActionDecides).
+    ACall.Session.Action = NamedAction(ACall.Request);
     // Rows are decoded only for a session that may write the table at all.
     const TSOAChangeSet head = SOADecodeChangesHead(ACall.Request.Changes);
     if (const QStringList tables = head.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -811,7 +813,7 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
             named.insert(name);
         }
         for (const QString &t : tables)
-            GateActionSave(ACall, t.trimmed().toUpper(), {});
+            GateActionSave(ACall, t.trimmed().toUpper(), {}, true);
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
         for (const QString &t : tables)
@@ -843,7 +845,8 @@ TSOAReply TKalmoraServer::ResolveSave(TCall &ACall, QString &ATable, TSOAChangeS
         listed = FListedTables.contains(table);
     }
     // A user's own settings row is his to write without a screen's right.
-    if (table != QLatin1String("USER_SETTINGS"))
+    GateActionSave(ACall, table, {}, true);
+    if (table != QLatin1String("USER_SETTINGS") || ACall.Session.Action)
         CheckAnyWriteRight(ACall.Session, table);
     CheckSentSave(table, head, ACall.Request.Changes);
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);

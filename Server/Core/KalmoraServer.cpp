@@ -1171,8 +1171,12 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     if (fn.Access.Kind == TKalmoraFunctionKind::Write)
         CheckArguments(fn, call);
     GateCall(fn.Access, call);
-    if (fn.Access.Kind == TKalmoraFunctionKind::Write)
+    if (fn.Access.Kind == TKalmoraFunctionKind::Write) {
+        // The handler's own checks of the tables it writes go by the action
+        // the gate took the write under.
+        call.Session.Action = NamedAction(ARequest);
         CheckArgumentRows(fn, call);
+    }
     // A report about a record of an office where its rights do not hold answers nothing.
     const bool outOfOffice = fn.Access.Kind == TKalmoraFunctionKind::Report && ReportRecordOutOfOffice(call);
     if (outOfOffice)

@@ -32,6 +32,7 @@ class TSOARequestServer;
 class TSOAReplyParts;
 // Texts that show records, indexed for a look over a text (Core/KalmoraServer.ClientScope.cpp).
 struct TKalmoraShownTexts;
+struct TKalmoraScreenAction;
 
 // A signed-in session as the server keeps it.
 struct TKalmoraServerSession
@@ -52,6 +53,11 @@ struct TKalmoraServerSession
     // The rights generation at which the user was last found still allowed
     // to sign in (not deleted, not locked).
     quint64 UserChecked = 0;
+    // On a request's own copy: the declared screen action the gate took
+    // its write under (Catalogue/KalmoraScreenActions.h). Its right, held
+    // at its office, decides every write the request makes to the tables
+    // it names, in place of the tables' own rules; any other table is refused.
+    const TKalmoraScreenAction *Action = nullptr;
 };
 
 // The role whose privilege rows count for a user (AUser: a "?" bound to his
@@ -628,12 +634,24 @@ private:
     void GateCall(const TKalmoraAccess &AAccess, const TCall &ACall);
     void GateSave(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
     // The gate of a request that names the screen action it is for
-    // (Catalogue/KalmoraScreenActions.h), ahead of the function's own: an
-    // action nobody declared is refused; a write of it must reach a function
-    // and a table its entry names, by a caller holding its right at its
-    // office. A read goes by its own entry alone.
-    void GateAction(const TKalmoraAccess &AAccess, const TCall &ACall);
-    void GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges);
+    // (Catalogue/KalmoraScreenActions.h): an action nobody declared is
+    // refused; a write of it must reach a function and a table its entry
+    // names, by a caller holding its right at its office, and that decides
+    // it: the function's entry and the tables' own rules are the floor of a
+    // write that names no action. A read goes by its own entry alone.
+    // GateAction answers whether it decided the call.
+    bool GateAction(const TKalmoraAccess &AAccess, const TCall &ACall);
+    // ABeforeRows: asked before the rows are read, the right of an action
+    // held at the record's office is asked at some office.
+    void GateActionSave(const TCall &ACall, const QString &ATable, const TSOAChangeSet &AChanges,
+                        bool ABeforeRows = false);
+    // The declared action a request names; null when it names none. An
+    // action nobody declared is refused.
+    static const TKalmoraScreenAction *NamedAction(const TSOARequest &ARequest);
+    // Whether the session's request is a write of a declared action whose
+    // gate decided it, for a write of ATable; refused when the action does
+    // not write ATable.
+    static bool ActionDecides(const TKalmoraServerSession &ASession, const QString &ATable);
     // The offices of the clients whose records these rows of ATable are;
     // empty when they are no client's.
     QList<int> RecordOffices(const QString &ATable, const QList<QVariant> &AIDs);

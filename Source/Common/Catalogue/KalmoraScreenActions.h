@@ -4,9 +4,9 @@
 // tables the action's requests may reach. A screen enables the action from
 // its entry and names it on every request the action sends; the server
 // checks the entry's right at the entry's office and refuses a request of
-// the action that reaches a function or table the entry does not name. A
-// request that names no action is decided by the function's own rule alone,
-// which every request of an action meets as well.
+// the action that reaches a function or table the entry does not name. That
+// right decides a write of the action in place of the function's own rule
+// and the tables' owners, which decide a request that names no action.
 //
 // Screens, functions and tables are named by the constants below, so a
 // misspelt name fails to compile instead of failing to match.

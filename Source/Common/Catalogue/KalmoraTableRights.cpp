@@ -252,18 +252,18 @@ const TKalmoraContactTypeOwner ContactTypeOwners[] = {
 // the fee, they add or remove none.
 // The client record's contacts, measures and authorized providers, and an
 // incident's claim row for a payor (its policy/claim page), are added under
-// the record's (the page's) edit right; its contacts, diagnoses, measures,
-// authorized providers and treatment plans are deleted under it too. (The
-// claim row's own page asks its edit right besides: the row guard of the
-// incident pages.) A waiting list entry's preferred times are added and
-// deleted under the entry's edit right.
+// the record's (the page's) edit right by the record's save. (The claim
+// row's own page asks its edit right besides: the row guard of the incident
+// pages.) A waiting list entry's preferred times are added under the entry's
+// edit right. Deleting the client record's contacts, diagnoses, measures,
+// authorized providers and treatment plans, and an entry's preferred times,
+// are declared screen actions (Catalogue/KalmoraScreenActions.h): their
+// requests go by the declared right, and here the delete bit stays the rule
+// of a request that names no action.
 const char *const PartsAddedByEdit[] = {"INCIDENT_DIAGNOSIS", "PAYOR_RATE",       "FEE_PROVIDERTYPE",
                                         "FEE_PACKAGE",        "CLIENT_CONTACT",   "INCIDENT_MEASURE",
                                         "INCIDENT_PROVIDER",  "INCIDENT_POLICYCLAIM", "WAITINGLIST_SCHEDULE"};
-const char *const PartsDeletedByEdit[] = {"PAYOR_RATE",        "FEE_PROVIDERTYPE",  "FEE_PACKAGE",
-                                          "CLIENT_CONTACT",    "INCIDENT_DIAGNOSIS", "INCIDENT_MEASURE",
-                                          "INCIDENT_PROVIDER", "INCIDENT_TREATMENTPLAN", "TABLE_ROW",
-                                          "WAITINGLIST_SCHEDULE"};
+const char *const PartsDeletedByEdit[] = {"PAYOR_RATE", "FEE_PROVIDERTYPE", "FEE_PACKAGE", "TABLE_ROW"};
 // Rows deleted by marking them, under the delete right of their screen: a
 // provider type's daily activities, a design's links to its sections and a
 // section's to its fields and tables.

@@ -1,45 +1,10 @@
-// The screens against the declaration of their actions. Each demo role opens
-// every screen the program registers (a record screen on a demo record) and
-// every action, button and grid row add it finds enabled is looked up among
-// the declared ones: the walk prints how many it saw and how many are
-// declared, lists the undeclared, and fails for an undeclared one on a
-// screen whose actions are all to be declared, or a declared one its screen
-// does not have. Then each declared action, as each demo role, a
-// user holding exactly its right and one holding it at another office only:
-// the screen offers it exactly when the server takes it, the offered one run
-// through its own widget, the other sent as the screen would send it.
-#include "../../Server/ServerFixture.h"
-#include "../RecordScreens/RecordScreenCases.h"
-#include "ClientEndToEnd.h"
-#include "EventLoopWait.h"
-
-#include "FormControls/OrbelButtons.h"
-#include "Grid/OrbelDBGrid.h"
-#include "Pages/OrbelPageControl.h"
-
-#include "Catalogue/KalmoraScreenActions.h"
-#include "DB.h"
-#include "DataSource/OrbelDBVersionControl.h"
-#include "KalmoraClasses.User.h"
-#include "Practice/KalmoraContactLogListModule.h"
-#include "Practice/KalmoraOtherContactDetailModule.h"
-#include "Records/KalmoraClientDetailModule.h"
-#include "Schedule/KalmoraWaitingListModule.h"
-#include "Shell/KalmoraUserReminders.h"
-#include "SOATransportClient.h"
-#include "Variants.h"
-#include "Catalogue/KalmoraModules.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QRadioButton>
-#include <QToolButton>
-#include <QMap>
-#include <QTimer>
-#include <gtest/gtest.h>
+// The screens against the declaration of their actions: each declared
+// action, as each demo role, a user holding exactly its right and one
+// holding it at another office only: the screen offers it exactly when the
+// server takes it, the offered one run through its own widget, the other
+// sent as the screen would send it. (The walk of every screen for actions
+// without a declaration is test_EndToEnd_ActionWalk.)
+#include "ScreenActionScreens.h"
 
 #include <functional>
 #include <iostream>
@@ -48,43 +13,6 @@
 namespace ScreenActionDeclarationsEndToEndTest {
 
 using namespace KalmoraScreenActions;
-
-// The demo's roles, one user each, and the password every added user takes.
-const std::pair<const char *, const char *> DemoRoles[] = {
-    {"maria", "Maria#2026"}, {"cadams", "Claire#2026"}, {"jpatel", "Jay#2026"}, {"lchen", "Lena#2026"}};
-const QString Password = QStringLiteral("Secret#2026");
-
-// Closes every window a screen opens on its own while it lives.
-class TWindowsClosed
-{
-public:
-    TWindowsClosed()
-    {
-        FTimer.setInterval(5);
-        QObject::connect(&FTimer, &QTimer::timeout, [] {
-            if (QWidget *popup = QApplication::activePopupWidget())
-                popup->close();
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
-        FTimer.start();
-    }
-
-private:
-    QTimer FTimer;
-};
-
-// A screen opened on a demo record: the context and the record.
-struct TOpening
-{
-    const char *Module;
-    const char *Context;
-    const char *Sql;
-};
 // What the runs of offered-versus-taken found: each run where the screen's
 // offer and the server's answer differ, and how many of each were seen.
 struct TOfferTally
@@ -110,31 +38,13 @@ struct TOfferTally
     }
 };
 
-// The screens opened on a demo record besides the record screens: the
-// clinical lists and editors, on the demo client and his first note or
-// document of each kind.
-const TOpening Openings[] = {
-    {KalmoraScreenNames::ContactLogs, "ContactID", "SELECT 104"},
-    {"M_0_I", "ClientID", "SELECT 104"},
-    {"M_0_O", "ClientID", "SELECT 104"},
-    {"M_0_J", "ProgressNoteID", "SELECT MIN(ID) FROM PROGRESS_NOTE WHERE COALESCE(DELETED, 'N') <> 'Y'"},
-    {"M_0_P", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -1"},
-    {"M_0_Q", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -2"},
-    {"M_0_R", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -3"},
-    {"M_0_S", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -4"},
-    {"M_0_T", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID = -5"},
-    {"M_X_E", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID > 0"},
-};
-
-// How a declared action of the client record is brought to its offer: the
-// page that lists its rows and the action flagging all of them.
+// How the client record lists the rows of a table its declared actions
+// write: the page that lists them and the action flagging all of them.
 struct TListed
 {
     const char *Table;
     std::function<void(TKalmoraClientDetailModuleForm *)> Load;
     std::function<TCustomAction *(TKalmoraClientDetailModuleForm *)> FlagAll;
-    // The request its run sends for a row.
-    std::function<TSOARequest(int AClient, int ARow)> Request;
 };
 
 TSOARequest Archive(const char *ATag, int ARow)
@@ -146,310 +56,78 @@ TSOARequest Archive(const char *ATag, int ARow)
     return r;
 }
 
-const std::map<const TKalmoraScreenAction *, TListed> &Listed()
+const TListed *ListedRows(const QString &ATable)
 {
     using F = TKalmoraClientDetailModuleForm;
     using namespace KalmoraTableNames;
-    static const std::map<const TKalmoraScreenAction *, TListed> listed = {
-        {&ClientDeleteContacts,
-         {ClientContact, [](F *f) { f->LoadClientContacts(); }, [](F *f) { return f->actFlagAllContacts; },
-          [](int, int ARow) { return Archive(KalmoraRecordTags::ClientContact, ARow); }}},
-        {&ClientDeleteDiagnoses,
-         {IncidentDiagnosis, [](F *f) { f->LoadIncidentStatistics(); }, [](F *f) { return f->actSelectAllDiagnosis; },
-          [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentDiagnosis, ARow); }}},
-        {&ClientDeleteMeasures,
-         {IncidentMeasure, [](F *f) { f->LoadIncidentStatistics(); }, [](F *f) { return f->actSelectAllMeasures; },
-          [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentMeasure, ARow); }}},
-        {&ClientDeleteProviders,
-         {IncidentProvider, [](F *f) { f->LoadIncidentProviders(); }, [](F *f) { return f->actSelectAllProviders; },
-          [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentProvider, ARow); }}},
-        {&ClientDeleteTreatmentPlans,
-         {IncidentTreatmentPlan, [](F *f) { f->LoadTreatmentPlans(f->GetIncidentID()); },
-          [](F *f) { return f->actSelectAllTreatmentPlans; },
-          [](int AClient, int ARow) {
-              TSOARequest r;
-              r.Service = QLatin1String(KalmoraServiceNames::Contact);
-              r.Func = QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans);
-              r.Args = {AClient, QString::number(ARow)};
-              return r;
-          }}},
+    static const TListed listed[] = {
+        {ClientContact, [](F *f) { f->LoadClientContacts(); }, [](F *f) { return f->actFlagAllContacts; }},
+        {IncidentDiagnosis, [](F *f) { f->LoadIncidentStatistics(); }, [](F *f) { return f->actSelectAllDiagnosis; }},
+        {IncidentMeasure, [](F *f) { f->LoadIncidentStatistics(); }, [](F *f) { return f->actSelectAllMeasures; }},
+        {IncidentProvider, [](F *f) { f->LoadIncidentProviders(); }, [](F *f) { return f->actSelectAllProviders; }},
+        {IncidentTreatmentPlan, [](F *f) { f->LoadTreatmentPlans(f->GetIncidentID()); },
+         [](F *f) { return f->actSelectAllTreatmentPlans; }},
     };
-    return listed;
+    for (const TListed &l : listed)
+        if (ATable == QLatin1String(l.Table))
+            return &l;
+    return nullptr;
 }
 
-class ScreenActionDeclarations : public TClientEndToEnd
+// The record operations' names of the tables the declared actions archive.
+const char *RecordTag(const QString &ATable)
 {
-protected:
-    int Office = 0, Other = 0;
-    static constexpr int Client = 104;
-    static constexpr int Row = 99741;
-
-    void SetUp() override
-    {
-        Server.LastVisitStoreSeconds = 1 << 30;
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
-        Other = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
-        Server.AddLocation(QStringLiteral("Harbour Point"), QStringLiteral("HBP"));
-        // The demo client and his incidents are the first office's.
-        Server.Exec(QStringLiteral("UPDATE CONTACT SET LOCATION_ID = ? WHERE ID = ?"), {Office, Client});
-        Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE CLIENT_ID = ?"), {Office, Client});
-        // Exactly the client record's edit right at the record's office; and
-        // the same at the other office only, the record open to him at both.
-        for (const auto &[name, office] : {std::pair{"holder", Office}, std::pair{"elsewhere", Other}}) {
-            const int user = Server.AddUser(QLatin1String(name), Password, QString(), office);
-            Server.SetPrivilege(user, Office, KalmoraScreens::ClientRecord,
-                                KALMORA_PERMISSION_ACCESS | (office == Office ? KALMORA_PERMISSION_EDIT : 0));
-            if (office != Office)
-                Server.SetPrivilege(user, office, KalmoraScreens::ClientRecord,
-                                    KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
-        }
+#define KALMORA_TAGGED(NAME)                                                                                           \
+    {                                                                                                                  \
+        KalmoraTableNames::NAME, KalmoraRecordTags::NAME                                                               \
     }
+    static const std::pair<const char *, const char *> tags[] = {
+        KALMORA_TAGGED(ClientContact),   KALMORA_TAGGED(IncidentDiagnosis),
+        KALMORA_TAGGED(IncidentMeasure), KALMORA_TAGGED(IncidentProvider),
+        KALMORA_TAGGED(WaitingList),     KALMORA_TAGGED(WaitingListSchedule),
+        KALMORA_TAGGED(ContactLog),      KALMORA_TAGGED(Other)};
+#undef KALMORA_TAGGED
+    for (const auto &[table, tag] : tags)
+        if (ATable == QLatin1String(table))
+            return tag;
+    return nullptr;
+}
 
-    void TearDown() override
-    {
-        CloseScreens();
-        TClientEndToEnd::TearDown();
-    }
-
-    void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
-    {
-        CloseScreens();
-        // The last user's resources go first: the screens find the signed-in
-        // user through the one the program holds, which a second would not become.
-        Manager.reset();
-        Res.reset();
-        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
-        Res->LoadSettings();
-        Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
-            AAllow = AClass
-                     && (AClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AClass->ID())
-                         || Res->User()->Granted(AClass->ID(), KALMORA_PERMISSION_ACCESS, -1));
+// The request a declared action's run sends for a row of its first table, as
+// its entry says: the record operation it archives by, else its own function.
+std::function<TSOARequest(int AClient, int ARow)> DeclaredRequest(const TKalmoraScreenAction &AAction)
+{
+    const QString table = QLatin1String(AAction.Tables[0]);
+    if (AAction.Reaches(QLatin1String(KalmoraFunctionNames::ArchiveRecord)) && RecordTag(table))
+        return [tag = RecordTag(table)](int, int ARow) { return Archive(tag, ARow); };
+    if (AAction.Reaches(QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans)))
+        return [](int AClient, int ARow) {
+            TSOARequest r;
+            r.Service = QLatin1String(KalmoraServiceNames::Contact);
+            r.Func = QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans);
+            r.Args = {AClient, QString::number(ARow)};
+            return r;
         };
-    }
-
-    void CloseScreens()
-    {
-        if (!Manager)
-            return;
-        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
-        if (Res)
-            Res->Shown.clear();
-    }
-
-    QWidget *Open(TKCustomModuleClass AClass)
-    {
-        QStringList params;
-        QVariantList args;
-        const auto opening = [&](const char *AModule, const char *AContext, const char *ASql) {
-            if (AClass->ModuleName() == QLatin1String(AModule)) {
-                params << QLatin1String(AContext);
-                args << Server.Scalar(QLatin1String(ASql)).toInt();
-            }
+    if (AAction.Reaches(QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder)))
+        return [](int, int ARow) {
+            TSOARequest r;
+            r.Service = QLatin1String(KalmoraServiceNames::Schedule);
+            r.Func = QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder);
+            r.Args = {ARow, ARow + 1};
+            return r;
         };
-        for (const RecordScreenCases::TRecordCase &c : RecordScreenCases::Cases)
-            opening(c.Module, c.IDContext, c.OpenSql);
-        for (const TOpening &o : Openings)
-            opening(o.Module, o.Context, o.Sql);
-        TWindowsClosed closed;
-        try {
-            Manager->ShowModule(AClass->ModuleName(), params, args);
-        } catch (const std::exception &) {
-            return nullptr;
-        }
-        TKCustomModule *m = Manager->ActiveModule();
-        QWidget *form = m ? m->Form() : nullptr;
-        if (!form || m->metaObject() != AClass->MetaObject())
-            return nullptr;
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
-
-    // A live row of ATable for the incident the record shows (or its client).
-    void Prepare(const QString &ATable, int AIncident)
-    {
-        Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
-        const bool own = ATable == QLatin1String(KalmoraTableNames::ClientContact);
-        Server.Exec(QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (?, ?)").arg(ATable, own ? QStringLiteral("CLIENT_ID")
-                                                                                            : QStringLiteral("INCIDENT_ID")),
-                    {Row, own ? Client : AIncident});
-    }
-
-    bool Deleted(const QString &ATable)
-    {
-        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM %1 WHERE ID = ?").arg(ATable), {Row})
-                   .toString()
-               == QLatin1String("Y");
-    }
-};
-
-bool Untried(const QString &AText)
-{
-    for (const char *word : {"close", "exit", "logout", "log off", "sign out", "help"})
-        if (AText.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return nullptr;
 }
 
-// Whether a handler is connected to a signal of the object (the count is
-// protected; reading it through a derived class is the usual way in).
-class TSignalProbe : public QObject
+// The declared actions of a screen that send a write under their names.
+QList<const TKalmoraScreenAction *> WritingActions(std::initializer_list<const char *> AScreens)
 {
-public:
-    static bool Connected(const QObject *AObject, const char *ASignal)
-    {
-        return (AObject->*(&TSignalProbe::receivers))(ASignal) > 0;
-    }
-};
-
-// A widget the user can reach on the screen: enabled, and shown once its
-// page of a page control is chosen (a part hidden on purpose hides it).
-bool Reachable(QWidget *AWidget, const QWidget *AForm)
-{
-    if (!AWidget->isEnabled())
-        return false;
-    for (QWidget *w = AWidget; w && w != AForm; w = w->parentWidget())
-        if (const auto *page = qobject_cast<TKCustomPage *>(w); w->isHidden() && !(page && page->TabVisible()))
-            return false;
-    return true;
-}
-
-// The screen's buttons that run a handler of their own, enabled: push and
-// tool buttons (those showing an action are walked as the action), speed,
-// glass and image buttons. A dialog's OK and Cancel, and the check and radio
-// boxes that only set a value the screen saves, are not actions.
-QStringList EnabledButtons(QWidget *AForm)
-{
-    QStringList names;
-    const auto offered = [&](QWidget *AButton, const QString &ACaption, bool AHandled) {
-        const QString name = AButton->objectName();
-        const QString caption = QString(ACaption).remove(u'&').trimmed();
-        if (!AHandled || name.isEmpty() || name.startsWith(QLatin1String("qt_")) || Untried(name + u' ' + caption)
-            || caption.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0
-            || caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 || !Reachable(AButton, AForm))
-            return;
-        names << name;
-    };
-    for (QAbstractButton *b : AForm->findChildren<QAbstractButton *>()) {
-        const auto *tool = qobject_cast<QToolButton *>(b);
-        if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || (tool && tool->defaultAction())
-            || qobject_cast<QDialogButtonBox *>(b->parentWidget()))
-            continue;
-        offered(b, b->text(),
-                TSignalProbe::Connected(b, SIGNAL(clicked(bool))) || TSignalProbe::Connected(b, SIGNAL(pressed()))
-                    || TSignalProbe::Connected(b, SIGNAL(released())));
-    }
-    for (TKSpeedButton *b : AForm->findChildren<TKSpeedButton *>())
-        offered(b, b->Caption(), bool(b->OnClick));
-    for (TKGlassButton *b : AForm->findChildren<TKGlassButton *>())
-        offered(b, b->Caption(), bool(b->OnClick));
-    for (TKCustomImageButton *b : AForm->findChildren<TKCustomImageButton *>())
-        offered(b, QString(), bool(b->OnClick));
-    return names;
-}
-
-// The screen's grids a user adds a row to (Down past the last row of an
-// editable grid appends one the screen saves), each named "<grid>.AddRow".
-// A grid deletes a stored row only through the screen's actions.
-QStringList EnabledRowAdds(QWidget *AForm)
-{
-    QStringList names;
-    for (TKDBGrid *g : AForm->findChildren<TKDBGrid *>()) {
-        if (g->objectName().isEmpty() || g->ReadOnly || !g->AutoAppendAtEof || !g->IsDataSetAvailable()
-            || !g->DataSource()->DataSet()->CanModify() || !Reachable(g, AForm))
-            continue;
-        bool allow = true;
-        int count = 1;
-        QObject *data = nullptr;
-        if (g->OnBeforeAddRow)
-            g->OnBeforeAddRow(g, count, data, allow);
-        if (allow)
-            names << g->objectName() + QStringLiteral(".AddRow");
-    }
-    return names;
-}
-
-TEST_F(ScreenActionDeclarations, EveryEnabledActionOfAConvertedScreenIsDeclared)
-{
-    QStringList failures;
-    QMap<QString, QSet<QString>> undeclared;
-    QSet<QString> screens, walked, declared, missing;
+    QList<const TKalmoraScreenAction *> actions;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions())
-        missing << action->Name();
-    for (const auto &[user, password] : DemoRoles) {
-        SCOPED_TRACE(user);
-        ASSERT_NO_FATAL_FAILURE(SignInAs(QLatin1String(user), QLatin1String(password), Office));
-        for (TKCustomModuleClass c : RegisteredModuleClasses()) {
-            if (!c->FormClass())
-                continue;
-            CloseScreens();
-            QWidget *form = Open(c);
-            if (!form)
-                continue;
-            const QString screen = c->ModuleName();
-            screens << screen;
-            // A declared action, button or grid whose screen has it.
-            for (const TKalmoraScreenAction *action : KalmoraDeclaredActions())
-                if (screen == QLatin1String(action->Screen)
-                    && form->findChild<QObject *>(QString::fromLatin1(action->Action).section(u'.', 0, 0)))
-                    missing.remove(action->Name());
-            const auto look = [&, user = user](const QString &AName) {
-                walked << screen + u'.' + AName;
-                if (KalmoraFindScreenAction(screen, AName))
-                    declared << screen + u'.' + AName;
-                else if (KalmoraScreenFullyDeclared(screen))
-                    failures << QStringLiteral("%1.%2 enabled for %3 without a declaration")
-                                    .arg(screen, AName, QLatin1String(user));
-                else
-                    undeclared[screen] << AName;
-            };
-            // What the screen offers on each of its pages, each page shown in turn.
-            QStringList found;
-            const auto gather = [&] {
-                for (TCustomAction *a : form->findChildren<TCustomAction *>()) {
-                    const QString name = a->objectName();
-                    if (name.isEmpty() || !a->OnExecute || Untried(name + u' ' + a->text()))
-                        continue;
-                    a->Update();
-                    if (a->Enabled())
-                        found << name;
-                }
-                found << EnabledButtons(form) << EnabledRowAdds(form);
-            };
-            gather();
-            for (TKCustomPageControl *pages : form->findChildren<TKCustomPageControl *>())
-                for (int i = 0; i < pages->PageCount(); ++i)
-                    if (TKCustomPage *page = pages->Pages(i); page && page->TabVisible() && page->isEnabled()) {
-                        TWindowsClosed closed;
-                        pages->SetActivePage(page);
-                        QCoreApplication::processEvents();
-                        gather();
-                    }
-            found.removeDuplicates();
-            for (const QString &name : std::as_const(found))
-                look(name);
-        }
-    }
-    CloseScreens();
-    for (const QString &name : std::as_const(missing))
-        failures << QStringLiteral("%1 is declared but its screen has no such action").arg(name);
-    int left = 0;
-    for (const QSet<QString> &names : std::as_const(undeclared))
-        left += names.size();
-    std::cout << "screen actions walked as the demo roles: " << walked.size()
-              << " enabled actions, buttons and grid row adds of " << screens.size() << " screens, " << declared.size()
-              << " of them declared, " << left << " undeclared; " << KalmoraDeclaredActions().size()
-              << " actions declared\n";
-    for (auto it = undeclared.cbegin(); it != undeclared.cend(); ++it) {
-        QStringList names = it.value().values();
-        names.sort();
-        std::cout << "undeclared, " << it.key().toStdString() << ": " << names.join(QStringLiteral(", ")).toStdString()
-                  << '\n';
-    }
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        for (const char *screen : AScreens)
+            if (QLatin1String(action->Screen) == QLatin1String(screen) && action->Functions[0] && action->Tables[0])
+                actions << action;
+    return actions;
 }
 
 TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServerTakesIt)
@@ -461,15 +139,14 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     users.append({QStringLiteral("elsewhere"), Password, Other});
     TOfferTally tally;
     QStringList unreached;
-    for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
-        // The other screens' writes have tests of their own; an action that
-        // only opens a screen or moves the view sends no write.
-        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord) || !action->Functions[0])
-            continue;
+    // Every write the registry declares for the record; an action that only
+    // opens a screen or moves the view sends none.
+    for (const TKalmoraScreenAction *action : WritingActions({KalmoraScreenNames::ClientRecord})) {
         SCOPED_TRACE(action->Name().toStdString());
-        const auto listed = Listed().find(action);
-        ASSERT_NE(listed, Listed().end()) << "no way to the declared action's rows";
-        const QString table = QLatin1String(listed->second.Table);
+        const QString table = QLatin1String(action->Tables[0]);
+        const TListed *listed = ListedRows(table);
+        const auto request = DeclaredRequest(*action);
+        ASSERT_TRUE(listed && request) << "no way to the declared action's rows: teach ListedRows its table";
         for (const auto &[user, password, office] : std::as_const(users)) {
             SCOPED_TRACE(user.toStdString());
             ASSERT_NO_FATAL_FAILURE(SignInAs(user, password, office));
@@ -491,8 +168,8 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
                                                      {Client})
                                            .toInt();
             Prepare(table, incident);
-            listed->second.Load(form);
-            if (TCustomAction *flag = listed->second.FlagAll(form)) {
+            listed->Load(form);
+            if (TCustomAction *flag = listed->FlagAll(form)) {
                 flag->Update();
                 if (flag->Enabled())
                     flag->Execute();
@@ -515,7 +192,7 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
                 accepted = Deleted(table);
             } else {
                 TSOAActionScope scope(action->Name());
-                const TSOARequest r = listed->second.Request(Client, Row);
+                const TSOARequest r = request(Client, Row);
                 try {
                     Res->CallFunc(r.Service, r.Func, r.Args);
                 } catch (const std::exception &) {
@@ -531,7 +208,7 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
                  QStringLiteral("; no row shown to offer it on: ") + unreached.join(QStringLiteral(", ")));
 }
 
-// The waiting list's writes, each run on two entries of the record's office
+// The waiting list's writes, each run on three entries of the record's office
 // (the first with a preferred time) as the screen offers it, else sent as
 // the screen would send it: the list's row the action works on, the action
 // flagging it first, the request and what the server's taking changes.
@@ -545,34 +222,38 @@ enum class TWaitingListChange
 struct TWaitingListWrite
 {
     const TKalmoraScreenAction *Action;
-    int Current; // the list's row: 0 the first entry, 1 the second
+    int Current; // the list's row: 0 the first entry, 1 the second of three
     const char *FlagAction;
     std::function<TSOARequest(int ARow)> Request;
     TWaitingListChange Change;
 };
 
-TSOARequest WaitingListOrder(int AMoved, int AOther)
-{
-    TSOARequest r;
-    r.Service = QLatin1String(KalmoraServiceNames::Schedule);
-    r.Func = QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder);
-    r.Args = {AMoved, AOther};
-    return r;
-}
-
 TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhereTheServerTakesThem)
 {
     using enum TWaitingListChange;
-    const TWaitingListWrite writes[] = {
-        {&WaitingListMoveDown, 0, nullptr, [](int ARow) { return WaitingListOrder(ARow, ARow + 1); }, Reordered},
-        {&WaitingListMoveUp, 1, nullptr, [](int ARow) { return WaitingListOrder(ARow + 1, ARow); }, Reordered},
-        {&WaitingListDelete, 0, "actSelectCurrent",
-         [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }, EntryArchived},
-        {&WaitingEntryDelete, 0, nullptr, [](int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); },
-         EntryArchived},
-        {&WaitingEntryDeleteSchedules, 0, "actSelectSchedule",
-         [](int ARow) { return Archive(KalmoraRecordTags::WaitingListSchedule, ARow); }, ScheduleArchived},
-    };
+    // Every write the registry declares for the two screens: a move of the
+    // list's order on the row that offers it, else a deletion of what the
+    // screen flags (the list's entries, the entry's preferred times) or of
+    // the entry shown. The middle one of three entries moves either way.
+    std::vector<TWaitingListWrite> writes;
+    for (const TKalmoraScreenAction *action :
+         WritingActions({KalmoraScreenNames::WaitingList, KalmoraScreenNames::WaitingListEntry})) {
+        const QString table = QLatin1String(action->Tables[0]);
+        const bool list = QLatin1String(action->Screen) == QLatin1String(KalmoraScreenNames::WaitingList);
+        const bool moves = action->Reaches(QLatin1String(KalmoraFunctionNames::ChangeWaitingListOrder));
+        const bool entries = table == QLatin1String(KalmoraTableNames::WaitingList);
+        const auto request = DeclaredRequest(*action);
+        ASSERT_TRUE(request) << action->Name().toStdString();
+        writes.push_back({action, moves ? 1 : 0,
+                          moves             ? nullptr
+                          : list && entries ? "actSelectCurrent"
+                          : entries         ? nullptr
+                                            : "actSelectSchedule",
+                          [request, moves](int ARow) { return request(Client, moves ? ARow + 1 : ARow); },
+                          moves     ? Reordered
+                          : entries ? EntryArchived
+                                    : ScheduleArchived});
+    }
     const int incident =
         Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?"), {Client}).toInt();
     // Exactly the action's right at the office it is held at: the list's
@@ -589,6 +270,7 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
     users.append({QStringLiteral("listholder"), Password, Office});
     users.append({QStringLiteral("listelsewhere"), Password, Other});
     TOfferTally tally;
+    constexpr int Ordinal = 9001;
     for (const TWaitingListWrite &w : writes) {
         SCOPED_TRACE(w.Action->Name().toStdString());
         const int holds = KALMORA_PERMISSION_ACCESS | w.Action->Bits;
@@ -598,11 +280,12 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
         Server.SetPrivilege(elsewhere, Office, w.Action->Module, record ? KALMORA_PERMISSION_ACCESS : holds);
         for (const auto &[user, password, office] : std::as_const(users)) {
             SCOPED_TRACE(user.toStdString());
-            Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID IN (?, ?)"), {Row, Row + 1});
-            for (int ordinal : {1, 2})
+            Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID IN (?, ?, ?)"), {Row, Row + 1, Row + 2});
+            // Last in the list, behind the demo's entries, each in a place of its own.
+            for (int place : {0, 1, 2})
                 Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, INCIDENT_ID, SERVICELOCATION_ID, "
                                            "ORDINAL, SCHEDULED) VALUES (?, ?, ?, ?, ?, 'N')"),
-                            {Row + ordinal - 1, Client, incident, Office, ordinal});
+                            {Row + place, Client, incident, Office, Ordinal + place});
             Server.Exec(QStringLiteral("DELETE FROM WAITINGLIST_SCHEDULE WHERE ID = ?"), {Row});
             Server.Exec(QStringLiteral("INSERT INTO WAITINGLIST_SCHEDULE (ID, WAITINGLIST_ID) VALUES (?, ?)"),
                         {Row, Row});
@@ -621,6 +304,8 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
             }
             bool enabled = false;
             if (form) {
+                auto *run = form->findChild<TCustomAction *>(QLatin1String(w.Action->Action));
+                ASSERT_TRUE(run);
                 if (auto *listForm = qobject_cast<TKalmoraWaitingListModuleForm *>(form))
                     for (int i = 0; i < listForm->grdList->RowCount(); ++i)
                         if (listForm->grdList->FieldByName(QStringLiteral("ID"), i).toInt() == Row + w.Current)
@@ -631,8 +316,6 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
                     if (flag->Enabled())
                         flag->Execute();
                 }
-                auto *run = form->findChild<TCustomAction *>(QLatin1String(w.Action->Action));
-                ASSERT_TRUE(run);
                 run->Update();
                 enabled = run->Enabled();
                 if (enabled) {
@@ -661,7 +344,8 @@ TEST_F(ScreenActionDeclarations, TheWaitingListScreensOfferTheirWritesExactlyWhe
             };
             const bool accepted =
                 w.Change == Reordered
-                    ? Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2
+                    ? Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row + 1}).toInt()
+                          != Ordinal + 1
                     : archived(w.Change == EntryArchived ? KalmoraTableNames::WaitingList
                                                          : KalmoraTableNames::WaitingListSchedule);
             tally.Note(w.Action->Name() + QStringLiteral(" as ") + user, enabled, accepted);
@@ -707,7 +391,7 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
             {Row, Client});
     };
     const auto changed = [&](const TKalmoraScreenAction *AAction) {
-        if (AAction == &ContactLogDelete)
+        if (AAction->Bits & KALMORA_PERMISSION_DELETE)
             return Deleted(table);
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG WHERE COMMENT = 'Changed'")).toInt() > 0;
     };
@@ -721,7 +405,7 @@ TEST_F(ScreenActionDeclarations, EachContactLogActionIsOfferedExactlyWhereTheSer
                              return true;
                          }));
     TOfferTally tally;
-    for (const TKalmoraScreenAction *action : {&ContactLogNew, &ContactLogEdit, &ContactLogDelete}) {
+    for (const TKalmoraScreenAction *action : WritingActions({KalmoraScreenNames::ContactLogs})) {
         SCOPED_TRACE(action->Name().toStdString());
         for (const auto &[user, password, office] : std::as_const(users)) {
             SCOPED_TRACE(user.toStdString());

@@ -5,6 +5,7 @@
 #include "../ServerFixture.h"
 
 #include "Catalogue/KalmoraActionRights.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "SOADataStream.h"
 #include "Variants.h"
 
@@ -53,13 +54,17 @@ protected:
 
     void Check(const std::vector<TCase> &ACases);
 
-    TSOAReply Call(const QString &AUser, const char *AService, const char *AFunc, const QVariantList &AArgs)
+    // AAction: the declared screen action the screen sends it under.
+    TSOAReply Call(const QString &AUser, const char *AService, const char *AFunc, const QVariantList &AArgs,
+                   const TKalmoraScreenAction *AAction = nullptr)
     {
         TSOARequest r;
         r.Service = QString::fromLatin1(AService);
         r.Func = QString::fromLatin1(AFunc);
         r.Token = Tokens.value(AUser);
         r.Args = AArgs;
+        if (AAction)
+            r.Action = AAction->Name();
         return Pool.Call(r);
     }
 };
@@ -132,8 +137,7 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
     ASSERT_GT(note, 0);
     const QStringList editors{frontDesk, clinician};
     const std::vector<TOffered> offered = {
-        {"a new client contact row under the record's edit right",
-         editors,
+        {"a new client contact row under the record's edit right", editors,
          [&] { Exec(QStringLiteral("DELETE FROM CLIENT_CONTACT WHERE ID = ?"), {row}); },
          [&](const QString &AUser) {
              return Pool.Call(SaveChange(token(AUser), "SERVICE_CONTACT", "CLIENT_CONTACT", "CLIENT_CONTACT", "ID",
@@ -143,19 +147,20 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
                                          usInserted));
          },
          [&] { return there("CLIENT_CONTACT", row); }},
-        {"client contacts deleted under the record's edit right",
-         editors,
+        // The record's deletes are its declared actions, sent under their names.
+        {"client contacts deleted under the record's edit right", editors,
          [&] {
              Exec(QStringLiteral("DELETE FROM CLIENT_CONTACT WHERE ID = ?"), {row});
              Exec(QStringLiteral("INSERT INTO CLIENT_CONTACT (ID, CLIENT_ID, CONTACT_ID, DELETED) VALUES (?, ?, ?, 'N')"),
                   {row, client, other});
          },
          [&](const QString &AUser) {
-             return Call(AUser, "SERVICE_HOUSEKEEPING", "ArchiveRecord", {QStringLiteral("TBL_CLIENTCONTACT"), QString::number(row)});
+             return Call(AUser, "SERVICE_HOUSEKEEPING", "ArchiveRecord",
+                         {QStringLiteral("TBL_CLIENTCONTACT"), QString::number(row)},
+                         &KalmoraScreenActions::ClientDeleteContacts);
          },
          [&] { return deleted("CLIENT_CONTACT", row); }},
-        {"an incident's diagnoses deleted under the record's edit right",
-         editors,
+        {"an incident's diagnoses deleted under the record's edit right", editors,
          [&] {
              Exec(QStringLiteral("DELETE FROM INCIDENT_DIAGNOSIS WHERE ID = ?"), {row});
              Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DELETED) VALUES (?, ?, ?, 'N')"),
@@ -163,11 +168,11 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
          },
          [&](const QString &AUser) {
              return Call(AUser, "SERVICE_HOUSEKEEPING", "ArchiveRecord",
-                         {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), QString::number(row)});
+                         {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), QString::number(row)},
+                         &KalmoraScreenActions::ClientDeleteDiagnoses);
          },
          [&] { return deleted("INCIDENT_DIAGNOSIS", row); }},
-        {"a new incident measure row under the record's edit right",
-         editors,
+        {"a new incident measure row under the record's edit right", editors,
          [&] { Exec(QStringLiteral("DELETE FROM INCIDENT_MEASURE WHERE ID = ?"), {row}); },
          [&](const QString &AUser) {
              return Pool.Call(SaveChange(token(AUser), "SERVICE_OPERATION", "INCIDENT_MEASURE", "INCIDENT_MEASURE", "ID",
@@ -175,19 +180,18 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
                                          usInserted));
          },
          [&] { return there("INCIDENT_MEASURE", row); }},
-        {"incident measures deleted under the record's edit right",
-         editors,
+        {"incident measures deleted under the record's edit right", editors,
          [&] {
              Exec(QStringLiteral("DELETE FROM INCIDENT_MEASURE WHERE ID = ?"), {row});
              Exec(QStringLiteral("INSERT INTO INCIDENT_MEASURE (ID, INCIDENT_ID) VALUES (?, ?)"), {row, incident});
          },
          [&](const QString &AUser) {
              return Call(AUser, "SERVICE_HOUSEKEEPING", "ArchiveRecord",
-                         {QStringLiteral("TBL_INCIDENTMEASURE"), QString::number(row)});
+                         {QStringLiteral("TBL_INCIDENTMEASURE"), QString::number(row)},
+                         &KalmoraScreenActions::ClientDeleteMeasures);
          },
          [&] { return deleted("INCIDENT_MEASURE", row); }},
-        {"a new authorized provider row under the record's edit right",
-         editors,
+        {"a new authorized provider row under the record's edit right", editors,
          [&] { Exec(QStringLiteral("DELETE FROM INCIDENT_PROVIDER WHERE ID = ?"), {row}); },
          [&](const QString &AUser) {
              return Pool.Call(SaveChange(token(AUser), "SERVICE_CONTACT", "INCIDENT_PROVIDER", "INCIDENT_PROVIDER", "ID",
@@ -196,8 +200,7 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
                                          usInserted));
          },
          [&] { return there("INCIDENT_PROVIDER", row); }},
-        {"authorized providers deleted under the record's edit right",
-         editors,
+        {"authorized providers deleted under the record's edit right", editors,
          [&] {
              Exec(QStringLiteral("DELETE FROM INCIDENT_PROVIDER WHERE ID = ?"), {row});
              Exec(QStringLiteral("INSERT INTO INCIDENT_PROVIDER (ID, INCIDENT_ID, PROVIDER_ID) VALUES (?, ?, ?)"),
@@ -205,18 +208,19 @@ TEST_F(OfferedActions, TheRightAScreenOffersAnActionUnderIsTheRightTheServerTake
          },
          [&](const QString &AUser) {
              return Call(AUser, "SERVICE_HOUSEKEEPING", "ArchiveRecord",
-                         {QStringLiteral("TBL_INCIDENTPROVIDER"), QString::number(row)});
+                         {QStringLiteral("TBL_INCIDENTPROVIDER"), QString::number(row)},
+                         &KalmoraScreenActions::ClientDeleteProviders);
          },
          [&] { return deleted("INCIDENT_PROVIDER", row); }},
-        {"treatment plans deleted under the record's edit right",
-         editors,
+        {"treatment plans deleted under the record's edit right", editors,
          [&] {
              Exec(QStringLiteral("DELETE FROM INCIDENT_TREATMENTPLAN WHERE ID = ?"), {row});
              Exec(QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (ID, INCIDENT_ID, VISITS, DELETED) VALUES (?, ?, 6, 'N')"),
                   {row, incident});
          },
          [&](const QString &AUser) {
-             return Call(AUser, "SERVICE_CONTACT", "DeleteTreatmentPlans", {client, QString::number(row)});
+             return Call(AUser, "SERVICE_CONTACT", "DeleteTreatmentPlans", {client, QString::number(row)},
+                         &KalmoraScreenActions::ClientDeleteTreatmentPlans);
          },
          [&] { return deleted("INCIDENT_TREATMENTPLAN", row); }},
         {"a policy number for a payor with no claim row yet under the policy page's edit right",

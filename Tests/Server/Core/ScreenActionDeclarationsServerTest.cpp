@@ -1,9 +1,11 @@
-// Every declared screen action that writes, sent as its screen sends it: a
-// user holding exactly its right at the office it is held at (the record's,
-// or the one he signed in at) is taken and the rows change; one without the
-// right, or holding it only at another office, is refused with nothing
-// changed; the administrator is taken too. A
-// request naming an action is held to the functions and tables its entry
+// Every declared screen action that writes, its request derived from its
+// entry and sent as its screen sends it: a user holding exactly its right at
+// the office it is held at (the record's, wherever he signed in, or the one
+// he signed in at) is taken and the rows change; one without the right, or
+// holding it only at another office, is refused with nothing changed; the
+// administrator is taken too. The action's right decides in place of the
+// table's own rule, which still decides the same request naming no action;
+// a request naming an action is held to the functions and tables its entry
 // names, and an action nobody declared is refused.
 #include "../ServerFixture.h"
 
@@ -12,7 +14,8 @@
 #include "Catalogue/KalmoraModules.h"
 
 #include <functional>
-#include <map>
+#include <iostream>
+#include <optional>
 
 namespace ScreenActionDeclarationsServerTestLocal {
 
@@ -82,66 +85,95 @@ TSOARequest NewReminder()
     return r;
 }
 
-const std::map<const TKalmoraScreenAction *, TSample> &Samples()
+// The record operations' names of the tables the declared actions archive.
+struct TTagged
 {
-    using namespace KalmoraTableNames;
-    static const std::map<const TKalmoraScreenAction *, TSample> samples = {
-        {&ClientDeleteContacts,
-         {ClientContact, [](int, int ARow) { return Archive(KalmoraRecordTags::ClientContact, ARow); }}},
-        {&ClientDeleteDiagnoses,
-         {IncidentDiagnosis, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentDiagnosis, ARow); }}},
-        {&ClientDeleteMeasures,
-         {IncidentMeasure, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentMeasure, ARow); }}},
-        {&ClientDeleteProviders,
-         {IncidentProvider, [](int, int ARow) { return Archive(KalmoraRecordTags::IncidentProvider, ARow); }}},
-        {&ClientDeleteTreatmentPlans,
-         {IncidentTreatmentPlan,
-          [](int AClient, int ARow) {
-              TSOARequest r;
-              r.Service = QLatin1String(KalmoraServiceNames::Contact);
-              r.Func = QLatin1String(KalmoraFunctionNames::DeleteTreatmentPlans);
-              r.Args = {AClient, QString::number(ARow)};
-              return r;
-          }}},
-        // The row moved down is the first, or the second moved up.
-        {&WaitingListMoveUp, {WaitingList, [](int, int ARow) { return Reorder(ARow + 1, ARow); }, TEffect::Reorders}},
-        {&WaitingListMoveDown,
-         {WaitingList, [](int, int ARow) { return Reorder(ARow, ARow + 1); }, TEffect::Reorders}},
-        {&WaitingListDelete,
-         {WaitingList, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }}},
-        {&WaitingEntryDelete,
-         {WaitingList, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }}},
-        {&WaitingEntryDeleteSchedules,
-         {WaitingListSchedule, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingListSchedule, ARow); }}},
-        {&ContactLogNew,
-         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, true); }, TEffect::Adds}},
-        {&ContactLogEdit,
-         {ContactLog, [](int AClient, int ARow) { return ContactLogSave(AClient, ARow, false); }, TEffect::Edits}},
-        {&ContactLogDelete, {ContactLog, [](int, int ARow) { return Archive(KalmoraRecordTags::ContactLog, ARow); }}},
-        {&OtherContactDelete, {Other, [](int, int ARow) { return Archive(KalmoraRecordTags::Other, ARow); }}},
-        {&RemindersNew, {UserReminders, [](int, int) { return NewReminder(); }, TEffect::Adds}},
-        {&RemindersDelete,
-         {UserReminders,
-          [](int, int ARow) {
-              TSOARequest r;
-              r.Service = QLatin1String(KalmoraServiceNames::Operation);
-              r.Func = QLatin1String(KalmoraFunctionNames::DeleteReminders);
-              r.Args = {QString::number(ARow)};
-              return r;
-          },
-          TEffect::Removes}},
-        {&EDI835MatchPayors,
-         {EDI835Payor,
-          [](int, int ARow) {
-              TSOARequest r;
-              r.Service = QLatin1String(KalmoraServiceNames::Operation);
-              r.Func = QLatin1String(KalmoraFunctionNames::CreateEDI835Payor);
-              r.Args = {ARow, QStringLiteral("CHANGED"), QString(), QString(), QString(), -1};
-              return r;
-          },
-          TEffect::Edits}},
-    };
-    return samples;
+    const char *Table, *Tag;
+};
+#define KALMORA_TAGGED(NAME)                                                                                           \
+    TTagged                                                                                                            \
+    {                                                                                                                  \
+        KalmoraTableNames::NAME, KalmoraRecordTags::NAME                                                               \
+    }
+constexpr TTagged Tagged[] = {KALMORA_TAGGED(ClientContact),   KALMORA_TAGGED(IncidentDiagnosis),
+                              KALMORA_TAGGED(IncidentMeasure), KALMORA_TAGGED(IncidentProvider),
+                              KALMORA_TAGGED(WaitingList),     KALMORA_TAGGED(WaitingListSchedule),
+                              KALMORA_TAGGED(ContactLog),      KALMORA_TAGGED(Other)};
+#undef KALMORA_TAGGED
+
+// A function of its own an action writes by, and the request for a row.
+struct TWriter
+{
+    const char *Function;
+    std::function<TSOARequest(int AClient, int ARow)> Request;
+    TEffect Effect;
+};
+
+TSOARequest Called(const char *AService, const char *AFunction, const QVariantList &AArgs)
+{
+    TSOARequest r;
+    r.Service = QLatin1String(AService);
+    r.Func = QLatin1String(AFunction);
+    r.Args = AArgs;
+    return r;
+}
+
+const TWriter Writers[] = {
+    {KalmoraFunctionNames::DeleteTreatmentPlans,
+     [](int AClient, int ARow) {
+         return Called(KalmoraServiceNames::Contact, KalmoraFunctionNames::DeleteTreatmentPlans,
+                       {AClient, QString::number(ARow)});
+     },
+     TEffect::Archives},
+    // Either way the row moved ends second.
+    {KalmoraFunctionNames::ChangeWaitingListOrder, [](int, int ARow) { return Reorder(ARow, ARow + 1); },
+     TEffect::Reorders},
+    {KalmoraFunctionNames::CreateUpdateReminder, [](int, int) { return NewReminder(); }, TEffect::Adds},
+    {KalmoraFunctionNames::DeleteReminders,
+     [](int, int ARow) {
+         return Called(KalmoraServiceNames::Operation, KalmoraFunctionNames::DeleteReminders, {QString::number(ARow)});
+     },
+     TEffect::Removes},
+    {KalmoraFunctionNames::CreateEDI835Payor,
+     [](int, int ARow) {
+         return Called(KalmoraServiceNames::Operation, KalmoraFunctionNames::CreateEDI835Payor,
+                       {ARow, QStringLiteral("CHANGED"), QString(), QString(), QString(), -1});
+     },
+     TEffect::Edits},
+};
+
+// The request a declared action's screen sends for a row of its first
+// table, derived from the entry: the record operation it archives by, else
+// the function of its own it writes by, else the screen's save of a new row
+// (its add right) or of a changed one (its edit right). Null for an action
+// that writes nothing, or one whose way this test does not know yet.
+std::optional<TSample> SampleOf(const TKalmoraScreenAction &AAction)
+{
+    if (!AAction.Tables[0])
+        return std::nullopt;
+    const QString table = QLatin1String(AAction.Tables[0]);
+    if (AAction.Reaches(QLatin1String(KalmoraFunctionNames::ArchiveRecord))) {
+        for (const TTagged &t : Tagged)
+            if (table == QLatin1String(t.Table))
+                return TSample{t.Table, [tag = t.Tag](int, int ARow) { return Archive(tag, ARow); }};
+        return std::nullopt;
+    }
+    for (const TWriter &w : Writers)
+        if (AAction.Reaches(QLatin1String(w.Function)))
+            return TSample{AAction.Tables[0], w.Request, w.Effect};
+    if (table == QLatin1String(KalmoraTableNames::ContactLog)
+        && (AAction.Bits & (KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT))) {
+        const bool add = AAction.Bits & KALMORA_PERMISSION_ADD;
+        return TSample{AAction.Tables[0], [add](int AClient, int ARow) { return ContactLogSave(AClient, ARow, add); },
+                       add ? TEffect::Adds : TEffect::Edits};
+    }
+    return std::nullopt;
+}
+
+// Whether the action sends a write under its name.
+bool Writes(const TKalmoraScreenAction &AAction)
+{
+    return AAction.Functions[0] || AAction.Tables[0];
 }
 
 class ScreenActionDeclarations : public TDemoSignedInTest
@@ -185,17 +217,21 @@ protected:
     // Who signs in where.
     QList<std::pair<const char *, int>> SignedInAt() const
     {
-        return {{"holder", Office}, {"opener", Office}, {"elsewhere", Other}, {"away", Office}};
+        return {{"holder", Office}, {"opener", Office}, {"elsewhere", Other}, {"away", Office}, {"visiting", Other}};
     }
 
     // Exactly the action's right at the record's (and the sign-in) office;
     // the screen's access alone; the right at the other office only, where
-    // "elsewhere" signed in and "away" did not. ATake false takes it back.
+    // "elsewhere" signed in and "away" did not; the right at the record's
+    // office only, "visiting" signed in at the other. ATake false takes it back.
     void Grant(const TKalmoraScreenAction &AAction, bool ATake = true)
     {
         const int access = KALMORA_PERMISSION_ACCESS, full = access | (ATake ? AAction.Bits : 0);
-        const QList<std::tuple<const char *, int, int>> grants = {
-            {"holder", full, access}, {"opener", access, access}, {"elsewhere", access, full}, {"away", access, full}};
+        const QList<std::tuple<const char *, int, int>> grants = {{"holder", full, access},
+                                                                  {"opener", access, access},
+                                                                  {"elsewhere", access, full},
+                                                                  {"away", access, full},
+                                                                  {"visiting", full, access}};
         for (const auto &[name, here, there] : grants) {
             Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Office, AAction.Module, here);
             Server.SetPrivilege(UserIDs.value(QLatin1String(name)), Other, AAction.Module, there);
@@ -310,29 +346,30 @@ protected:
 
 TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecordsOfficeAndRefusedOtherwise)
 {
+    int tried = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
-        SCOPED_TRACE(action->Name().toStdString());
-        const auto sample = Samples().find(action);
         // An action that only opens another screen sends nothing under its name.
-        if (!action->Functions[0] && !action->Tables[0]) {
-            EXPECT_EQ(sample, Samples().end());
+        if (!Writes(*action))
             continue;
-        }
-        ASSERT_NE(sample, Samples().end()) << "no sample request for the declared action";
-        const QString table = QLatin1String(sample->second.Table);
-        const TEffect effect = sample->second.Effect;
+        SCOPED_TRACE(action->Name().toStdString());
+        const std::optional<TSample> sample = SampleOf(*action);
+        ASSERT_TRUE(sample) << "no request derived for the declared action: teach SampleOf its function or table";
+        const QString table = QLatin1String(sample->Table);
+        const TEffect effect = sample->Effect;
         ASSERT_TRUE(action->Writes(table));
-        const TSOARequest request = sample->second.Request(Client, Row);
+        const TSOARequest request = sample->Request(Client, Row);
         Grant(*action);
-        const char *elsewhere = action->Office == TKalmoraActionOffice::Login ? "away" : "elsewhere";
-        for (const char *user : {"opener", elsewhere}) {
+        // Held where the user signed in, or at the record's office wherever
+        // he signed in.
+        const bool atRecord = action->Office == TKalmoraActionOffice::Record;
+        for (const char *user : {"opener", "away", atRecord ? "elsewhere" : "visiting"}) {
             SCOPED_TRACE(user);
             Prepare(table, effect);
             const QByteArray before = DatabaseHash(Server);
             EXPECT_FALSE(Send(request, QLatin1String(user), action->Name()).Ok);
             EXPECT_EQ(DatabaseHash(Server), before);
         }
-        for (const char *user : {"holder", "admin"}) {
+        for (const char *user : {"holder", atRecord ? "visiting" : "elsewhere", "admin"}) {
             SCOPED_TRACE(user);
             Prepare(table, effect);
             const TSOAReply reply = Send(request, QLatin1String(user), action->Name());
@@ -340,70 +377,121 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
             EXPECT_TRUE(Done(table, effect));
         }
         Grant(*action, false);
+        ++tried;
+    }
+    std::cout << "declared writing actions sent: " << tried << '\n';
+}
+
+// An action declared under a right the table's own rule does not ask (a
+// delete offered under the record's edit right) is that right's only when
+// named: the same request naming no action asks the table's delete bit, and
+// a user who holds just that bit is taken where the action's holder is not.
+TEST_F(ScreenActionDeclarations, ARequestNamingNoActionKeepsTheTablesRule)
+{
+    const int deleter = Server.AddUser(QStringLiteral("deleter"), QStringLiteral("Secret#2026"), QString(), Office);
+    for (const int at : {Office, Other})
+        Server.SetPrivilege(deleter, at, KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ACCESS);
+    SignInAt(QStringLiteral("deleter"), Office);
+    for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        const std::optional<TSample> sample = Writes(*action) ? SampleOf(*action) : std::nullopt;
+        if (!sample || (action->Bits & KALMORA_PERMISSION_DELETE)
+            || (sample->Effect != TEffect::Archives && sample->Effect != TEffect::Removes))
+            continue;
+        SCOPED_TRACE(action->Name().toStdString());
+        const QString table = QLatin1String(sample->Table);
+        const QList<int> owners = Server.TableModules(table);
+        ASSERT_FALSE(owners.isEmpty());
+        const int deletes = KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_DELETE;
+        Server.SetPrivilege(deleter, Office, owners.first(), deletes);
+        Grant(*action);
+        const TSOARequest request = sample->Request(Client, Row);
+        Prepare(table, sample->Effect);
+        const QByteArray before = DatabaseHash(Server);
+        EXPECT_FALSE(Send(request, QStringLiteral("holder"), QString()).Ok);
+        EXPECT_EQ(DatabaseHash(Server), before);
+        EXPECT_FALSE(Send(request, QStringLiteral("deleter"), action->Name()).Ok) << "the action's own right decides";
+        EXPECT_EQ(DatabaseHash(Server), before);
+        const TSOAReply reply = Send(request, QStringLiteral("deleter"), QString());
+        EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        EXPECT_TRUE(Done(table, sample->Effect));
+        Server.SetPrivilege(deleter, Office, owners.first(), KALMORA_PERMISSION_ACCESS);
+        Grant(*action, false);
     }
 }
 
-TEST_F(ScreenActionDeclarations, ARequestOfAnActionReachesOnlyWhatItsEntryNames)
+// A save of an action writes the kinds of rows its right names: the holder
+// of one action's right sends, under its name, the save another action of
+// the same table makes by a right his does not hold (a new entry under the
+// edit right, a changed one under the add right), and is refused with
+// nothing written.
+TEST_F(ScreenActionDeclarations, ASaveOfAnActionWritesOnlyTheKindsOfRowsItsRightNames)
 {
-    // The administrator may archive measures; not as the diagnoses' delete.
-    const QString measures = QLatin1String(KalmoraTableNames::IncidentMeasure);
-    const TSOARequest request = Archive(KalmoraRecordTags::IncidentMeasure, Row);
+    const auto saved = [](const TKalmoraScreenAction &AAction) {
+        const std::optional<TSample> sample = Writes(AAction) ? SampleOf(AAction) : std::nullopt;
+        return sample && !sample->Request(0, 0).Changes.isEmpty() ? sample : std::nullopt;
+    };
+    for (const TKalmoraScreenAction *held : KalmoraDeclaredActions())
+        for (const TKalmoraScreenAction *other : KalmoraDeclaredActions()) {
+            const std::optional<TSample> sample = saved(*other);
+            const int asks =
+                sample && sample->Effect == TEffect::Adds ? KALMORA_PERMISSION_ADD : KALMORA_PERMISSION_EDIT;
+            if (held == other || !sample || !held->Writes(QLatin1String(sample->Table)) || (held->Bits & asks)
+                || !(held->Bits & (KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT | KALMORA_PERMISSION_DELETE)))
+                continue;
+            SCOPED_TRACE((held->Name() + QStringLiteral(" sending ") + other->Name()).toStdString());
+            Grant(*held);
+            Prepare(QLatin1String(sample->Table), sample->Effect);
+            const QByteArray before = DatabaseHash(Server);
+            EXPECT_FALSE(Send(sample->Request(Client, Row), QStringLiteral("holder"), held->Name()).Ok);
+            EXPECT_EQ(DatabaseHash(Server), before);
+            Grant(*held, false);
+        }
+}
+
+// What an action reaches stays what its entry names for its holder too: a
+// save or an archive of another table, a function it does not list, or an
+// action nobody declared, is refused with nothing written, though he may
+// write them all without naming an action.
+TEST_F(ScreenActionDeclarations, TheHolderOfAnActionWritesNothingElseUnderIt)
+{
+    const int all =
+        KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT | KALMORA_PERMISSION_DELETE;
+    Server.SetPrivilege(UserIDs.value(QStringLiteral("holder")), Office, KalmoraScreens::ClientRecord, all);
+    const TSOARequest save =
+        SaveChange(QString(), KalmoraServiceNames::Operation, "INCIDENT_MEASURE", KalmoraTableNames::IncidentMeasure,
+                   "ID", {{"ID", QVariant(), Row}, {"INCIDENT_ID", QVariant(), Incident}}, usInserted);
     struct
     {
         const char *What;
+        TSOARequest Request;
         QString Action;
-    } const refused[] = {
-        {"another table", ClientDeleteDiagnoses.Name()},
-        {"another function", ClientDeleteTreatmentPlans.Name()},
-        {"an action nobody declared", QLatin1String(KalmoraScreenNames::ClientRecord) + QStringLiteral(".actDeleteEverything")},
+        const char *Table;
+        TEffect Effect;
+    } const cases[] = {
+        {"a save of another table", save, ClientDeleteDiagnoses.Name(), KalmoraTableNames::IncidentMeasure,
+         TEffect::Adds},
+        {"an archive of another table", Archive(KalmoraRecordTags::IncidentMeasure, Row), ClientDeleteDiagnoses.Name(),
+         KalmoraTableNames::IncidentMeasure, TEffect::Archives},
+        {"a function the action does not list",
+         Called(KalmoraServiceNames::Contact, KalmoraFunctionNames::DeleteTreatmentPlans,
+                {Client, QString::number(Row)}),
+         ClientDeleteMeasures.Name(), KalmoraTableNames::IncidentTreatmentPlan, TEffect::Archives},
+        {"an action nobody declared", Archive(KalmoraRecordTags::IncidentMeasure, Row),
+         QLatin1String(KalmoraScreenNames::ClientRecord) + QStringLiteral(".actDeleteEverything"),
+         KalmoraTableNames::IncidentMeasure, TEffect::Archives},
     };
-    for (const auto &c : refused) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        Prepare(measures);
+        const QString table = QLatin1String(c.Table);
+        Prepare(table, c.Effect);
         const QByteArray before = DatabaseHash(Server);
-        EXPECT_FALSE(Send(request, QStringLiteral("admin"), c.Action).Ok);
+        EXPECT_FALSE(Send(c.Request, QStringLiteral("holder"), c.Action).Ok);
         EXPECT_EQ(DatabaseHash(Server), before);
+        Prepare(table, c.Effect);
+        const TSOAReply reply = Send(c.Request, QStringLiteral("holder"), QString());
+        EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        EXPECT_TRUE(Done(table, c.Effect));
     }
-    Prepare(measures);
-    const TSOAReply reply = Send(request, QStringLiteral("admin"), ClientDeleteMeasures.Name());
-    EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
-    EXPECT_TRUE(Deleted(measures));
-}
-
-TEST_F(ScreenActionDeclarations, ASaveNamingAnActionWritesOnlyTheTablesItsEntryNames)
-{
-    Grant(ClientDeleteMeasures);
-    const QString measures = QLatin1String(KalmoraTableNames::IncidentMeasure);
-    const auto save = [&] {
-        return SaveChange(QString(), "SERVICE_OPERATION", "INCIDENT_MEASURE", "INCIDENT_MEASURE", "ID",
-                          {{"ID", QVariant(), Row}, {"INCIDENT_ID", QVariant(), Incident}}, usInserted);
-    };
-    const auto stored = [&] {
-        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(measures), {Row}).toInt() == 1;
-    };
-    Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(measures), {Row});
-    const QByteArray before = DatabaseHash(Server);
-    EXPECT_FALSE(Send(save(), QStringLiteral("admin"), ClientDeleteDiagnoses.Name()).Ok);
-    EXPECT_EQ(DatabaseHash(Server), before);
-    Grant(ClientDeleteMeasures);
-    const TSOAReply reply = Send(save(), QStringLiteral("holder"), ClientDeleteMeasures.Name());
-    EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
-    EXPECT_TRUE(stored());
-}
-
-TEST_F(ScreenActionDeclarations, AnEntryIsMovedUnderTheRightAtItsOfficeWhereverItsUserSignedIn)
-{
-    // The list shows the record's office to a user signed in at the other,
-    // who holds the entries' edit right at the record's office only.
-    const int visitor = Server.AddUser(QStringLiteral("visitor"), QStringLiteral("Secret#2026"), QString(), Other);
-    Server.SetPrivilege(visitor, Office, KalmoraRightModules::WaitingListEntry,
-                        KALMORA_PERMISSION_ACCESS | KALMORA_PERMISSION_EDIT);
-    Server.SetPrivilege(visitor, Other, KalmoraRightModules::WaitingListEntry, KALMORA_PERMISSION_ACCESS);
-    SignInAt(QStringLiteral("visitor"), Other);
-    Prepare(QLatin1String(KalmoraTableNames::WaitingList));
-    const TSOAReply reply = Send(Reorder(Row, Row + 1), QStringLiteral("visitor"), WaitingListMoveDown.Name());
-    EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt(), 2);
 }
 
 } // namespace ScreenActionDeclarationsServerTestLocal

@@ -40,6 +40,9 @@ inline constexpr int ReminderReport = KalmoraScreens::ReminderListReport;
 inline constexpr int EDI835Payors = KalmoraScreens::EDI835Payors;
 inline constexpr int ClientProfile = KalmoraScreens::ClientProfileReport;
 inline constexpr int ClientRecord = KalmoraScreens::ClientRecord;
+inline constexpr int ClientBillingRules = KalmoraScreens::ClientBillingRules;
+inline constexpr int NoteEditor = KalmoraScreens::NoteEditor;
+inline constexpr int DoctorRecord = KalmoraScreens::DoctorRecord;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -48,6 +51,14 @@ inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
 inline constexpr char CreateUpdateReminder[] = "CreateUpdateReminder";
 inline constexpr char DeleteReminders[] = "DeleteReminders";
 inline constexpr char CreateEDI835Payor[] = "CreateEDI835Payor";
+inline constexpr char DeleteClientGuardian[] = "DeleteClientGuardian";
+inline constexpr char AddOtherContact[] = "AddOtherContact";
+inline constexpr char AddDoctorContact[] = "AddDoctorContact";
+inline constexpr char JoinGroups[] = "JoinGroups";
+inline constexpr char AuthorizeTreatmentPlan[] = "AuthorizeTreatmentPlan";
+inline constexpr char CreateProgressNote[] = "CreateProgressNote";
+inline constexpr char CreateInvoiceBatch[] = "CreateInvoiceBatch";
+inline constexpr char ProcessClientInvoice[] = "ProcessClientInvoice";
 } // namespace KalmoraFunctionNames
 
 namespace KalmoraTableNames {
@@ -56,6 +67,9 @@ inline constexpr char Other[] = "OTHER";
 inline constexpr char UserReminders[] = "USER_REMINDERS";
 inline constexpr char EDI835Payor[] = "EDI835_PAYOR";
 inline constexpr char PayorEraGroup[] = "PAYOR_ERAGROUP";
+inline constexpr char ClientGuardian[] = "CLIENT_GUARDIAN";
+inline constexpr char Doctor[] = "DOCTOR";
+inline constexpr char ProgressNote[] = "PROGRESS_NOTE";
 } // namespace KalmoraTableNames
 
 namespace KalmoraRecordTags {
@@ -180,6 +194,75 @@ inline constexpr TKalmoraScreenAction ClientScanPhoto{
     KalmoraScreenNames::ClientRecord, "actScanner", KalmoraScreens::ClientRecord,
     KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT, TKalmoraActionOffice::Login, {}, {}};
 
+// The client record's editing items. Rows typed into the incident's grids
+// (diagnoses, measures, authorized providers, billing rules) are stored by
+// the screen's save, so these actions send nothing themselves; a billing
+// rule asks the record's edit right beside the billing rules' own.
+#define KALMORA_CLIENT_RECORD_EDITS(NAME, ACTION, MODULE, BITS)                                                       \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientRecord, ACTION, KalmoraRightModules::MODULE,  \
+                                               BITS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CLIENT_RECORD_EDITS(ClientNewDiagnosis, "actNewDiagnosis", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewMeasure, "actNewMeasure", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewProvider, "actNewProvider", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewBillingRule, "actNewBillingRule", ClientBillingRules, KALMORA_PERMISSION_EDIT);
+// The duplicate check reads, the incident's page buttons show a page: the
+// record's own access.
+KALMORA_CLIENT_RECORD_EDITS(ClientCheckDuplicate, "btnCheckDuplicate", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage2, "btnIncidentPage2", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage3, "btnIncidentPage3", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage4, "btnIncidentPage4", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage5, "btnIncidentPage5", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage6, "btnIncidentPage6", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage7, "btnIncidentPage7", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage8, "btnIncidentPage8", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage9, "btnIncidentPage9", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage10, "btnIncidentPage10", ClientRecord, KALMORA_PERMISSION_ACCESS);
+// The home-exercise platform's register and info items act at the platform,
+// under its right at the office the record is shown at.
+inline constexpr TKalmoraScreenAction ClientRegisterPhysiotec{
+    KalmoraScreenNames::ClientRecord, "actRegisterPhysiotecClient", KalmoraRightModules::HomeExerciseLaunch,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}};
+inline constexpr TKalmoraScreenAction ClientShowPhysiotec{
+    KalmoraScreenNames::ClientRecord, "actShowPhysiotecClientInfo", KalmoraRightModules::HomeExerciseLaunch,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}};
+#undef KALMORA_CLIENT_RECORD_EDITS
+
+// The client record's items that write at once, each under its right at the
+// sign-in office: the guardian cleared and the file number drawn under the
+// record's edit right; a new contact, employer or family doctor joined to
+// the contact file under that file's add right; groups joined, a plan
+// authorized and a progress note made for the client's incident; the
+// client's invoices produced under the invoicing right.
+inline constexpr TKalmoraScreenAction ClientClearGuardian{
+    KalmoraScreenNames::ClientRecord, "btnClearGuardian", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::DeleteClientGuardian}, {KalmoraTableNames::ClientGuardian}};
+inline constexpr TKalmoraScreenAction ClientAutoGenerate{
+    KalmoraScreenNames::ClientRecord, "btnAutoGenerate", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::GetValue}, {}};
+inline constexpr TKalmoraScreenAction ClientNewContact{
+    KalmoraScreenNames::ClientRecord, "actNewContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddOtherContact}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction ClientNewEmployer{
+    KalmoraScreenNames::ClientRecord, "actNewEmployer", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddOtherContact}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction ClientNewFamilyDoctor{
+    KalmoraScreenNames::ClientRecord, "actNewFamilyDoctor", KalmoraRightModules::DoctorRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddDoctorContact}, {KalmoraTableNames::Doctor}};
+inline constexpr TKalmoraScreenAction ClientJoinGroups{
+    KalmoraScreenNames::ClientRecord, "actJoinGroups", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::JoinGroups}, {KalmoraTableNames::IncidentTreatmentPlan}};
+inline constexpr TKalmoraScreenAction ClientNewTreatmentPlan{
+    KalmoraScreenNames::ClientRecord, "actNewTreatmentPlan", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AuthorizeTreatmentPlan},
+    {KalmoraTableNames::IncidentTreatmentPlan}};
+inline constexpr TKalmoraScreenAction ClientNewProgressNote{
+    KalmoraScreenNames::ClientRecord, "actNewProgressNote", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateProgressNote}, {KalmoraTableNames::ProgressNote}};
+inline constexpr TKalmoraScreenAction ClientProduceInvoice{
+    KalmoraScreenNames::ClientRecord, "actProduceInvoice", KalmoraRightModules::ClientInvoice, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateInvoiceBatch, KalmoraFunctionNames::ProcessClientInvoice},
+    {}};
+
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
 // the documents under the rights of what they open.
@@ -245,9 +328,16 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientAccountSummary, &ClientSearchAppointments, &ClientDischarge, &ClientFlagIncident, &ClientUnflagIncident,
     &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientAppendContact, &ClientLoadPhoto,
     &ClientScanPhoto,
+    &ClientNewDiagnosis, &ClientNewMeasure, &ClientNewProvider, &ClientNewBillingRule, &ClientCheckDuplicate,
+    &ClientIncidentPage2, &ClientIncidentPage3, &ClientIncidentPage4, &ClientIncidentPage5, &ClientIncidentPage6,
+    &ClientIncidentPage7, &ClientIncidentPage8, &ClientIncidentPage9, &ClientIncidentPage10,
+    &ClientRegisterPhysiotec, &ClientShowPhysiotec, &ClientClearGuardian, &ClientAutoGenerate, &ClientNewContact,
+    &ClientNewEmployer, &ClientNewFamilyDoctor, &ClientJoinGroups, &ClientNewTreatmentPlan, &ClientNewProgressNote,
+    &ClientProduceInvoice,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
-                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};
+                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors,
+                                                       KalmoraScreenNames::ClientRecord};
 // clang-format on
 
 } // namespace KalmoraScreenActions

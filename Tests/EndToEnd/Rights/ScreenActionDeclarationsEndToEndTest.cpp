@@ -8,6 +8,7 @@
 // user holding exactly its right and one holding it at another office only:
 // the screen offers it exactly when the server takes it, the offered one run
 // through its own widget, the other sent as the screen would send it.
+#include "../../Server/Core/ScreenActionsRecordsWrites.h"
 #include "../../Server/ServerFixture.h"
 #include "../RecordScreens/RecordScreenCases.h"
 #include "ClientEndToEnd.h"
@@ -462,9 +463,11 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     TOfferTally tally;
     QStringList unreached;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
-        // The other screens' writes have tests of their own; an action that
-        // only opens a screen or moves the view sends no write.
-        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord) || !action->Functions[0])
+        // The other screens' writes, and the record's that write at once,
+        // have tests of their own; an action that only opens a screen or
+        // moves the view sends no write.
+        if (QLatin1String(action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord) || !action->Functions[0]
+            || ScreenActionsRecordsWrites::TestedApart(action))
             continue;
         SCOPED_TRACE(action->Name().toStdString());
         const auto listed = Listed().find(action);

@@ -6,6 +6,7 @@
 // request naming an action is held to the functions and tables its entry
 // names, and an action nobody declared is refused.
 #include "../ServerFixture.h"
+#include "ScreenActionsRecordsWrites.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "Variants.h"
@@ -312,6 +313,9 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
 {
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
         SCOPED_TRACE(action->Name().toStdString());
+        // The client record's items that write at once have a test of their own.
+        if (ScreenActionsRecordsWrites::TestedApart(action))
+            continue;
         const auto sample = Samples().find(action);
         // An action that only opens another screen sends nothing under its name.
         if (!action->Functions[0] && !action->Tables[0]) {

@@ -9,6 +9,9 @@ inline constexpr char ContactLogs[] = "M_0_X";
 inline constexpr char OtherContact[] = "M_0_A";
 inline constexpr char Reminders[] = "M_A_8";
 inline constexpr char EDI835Payors[] = "M_5_4";
+inline constexpr char ClientList[] = "M_A_1";
+inline constexpr char PayorList[] = "M_A_2";
+inline constexpr char PendingTasks[] = "M_A_A";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
@@ -43,6 +46,12 @@ inline constexpr int ClientRecord = KalmoraScreens::ClientRecord;
 inline constexpr int ClientBillingRules = KalmoraScreens::ClientBillingRules;
 inline constexpr int NoteEditor = KalmoraScreens::NoteEditor;
 inline constexpr int DoctorRecord = KalmoraScreens::DoctorRecord;
+inline constexpr int ClientList = KalmoraScreens::ClientList;
+inline constexpr int PayorList = KalmoraScreens::PayorList;
+inline constexpr int PayorRecord = KalmoraScreens::PayorRecord;
+inline constexpr int PayorServices = KalmoraScreens::PayorServices;
+inline constexpr int PayorInvoices = KalmoraScreens::PayorInvoices;
+inline constexpr int PayorPayments = KalmoraScreens::PayorPayments;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -263,6 +272,65 @@ inline constexpr TKalmoraScreenAction ClientProduceInvoice{
     TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateInvoiceBatch, KalmoraFunctionNames::ProcessClientInvoice},
     {}};
 
+// The client list: each page of the client's record opens under the record's
+// access at the office of the row it opens; finding, searching and
+// refreshing read what the list shows, under its own access.
+#define KALMORA_CLIENT_LIST_PAGE(NAME, ACTION)                                                                        \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientList, ACTION, KalmoraRightModules::ClientRecord, \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}}
+KALMORA_CLIENT_LIST_PAGE(ClientListGeneral, "actClientGeneral");
+KALMORA_CLIENT_LIST_PAGE(ClientListDemographics, "actDemographics");
+KALMORA_CLIENT_LIST_PAGE(ClientListPaymentInfo, "actPaymentInfo");
+KALMORA_CLIENT_LIST_PAGE(ClientListGuardian, "actGuardian");
+KALMORA_CLIENT_LIST_PAGE(ClientListContacts, "actContacts");
+KALMORA_CLIENT_LIST_PAGE(ClientListIncidents, "actIncidents");
+KALMORA_CLIENT_LIST_PAGE(ClientListStatistics, "actActiveStatistics");
+KALMORA_CLIENT_LIST_PAGE(ClientListIntake, "actIntake");
+KALMORA_CLIENT_LIST_PAGE(ClientListTreatmentPlans, "actActiveTreatmentPlans");
+KALMORA_CLIENT_LIST_PAGE(ClientListBillingRules, "actActiveBilingRules");
+KALMORA_CLIENT_LIST_PAGE(ClientListPolicyClaims, "actActivePolicyClaims");
+KALMORA_CLIENT_LIST_PAGE(ClientListTasks, "actActiveTasks");
+KALMORA_CLIENT_LIST_PAGE(ClientListDischargePage, "actDischarge");
+#undef KALMORA_CLIENT_LIST_PAGE
+#define KALMORA_CLIENT_LIST_READS(NAME, ACTION)                                                                       \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientList, ACTION, KalmoraRightModules::ClientList, \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CLIENT_LIST_READS(ClientListFindByPolicyClaim, "actFindClientByPolicyClaim");
+KALMORA_CLIENT_LIST_READS(ClientListFindByInvoice, "actFindClientByInvoice");
+KALMORA_CLIENT_LIST_READS(ClientListFindByHealthNumber, "actFindClientByHealthNumber");
+KALMORA_CLIENT_LIST_READS(ClientListFindByEmail, "actFindClientByEmail");
+KALMORA_CLIENT_LIST_READS(ClientListFindByGuardian, "actFindClientByGuardian");
+KALMORA_CLIENT_LIST_READS(ClientListFindBySIN, "actFindClientBySIN");
+KALMORA_CLIENT_LIST_READS(ClientListSearch, "actSearch");
+KALMORA_CLIENT_LIST_READS(ClientListRefresh, "actRefresh");
+#undef KALMORA_CLIENT_LIST_READS
+
+// The payor list: a new payor is typed on the payor's record, under its add
+// right; the payor's activity screens open under their own access; flagging,
+// choosing by criteria and searching read what the list shows.
+inline constexpr TKalmoraScreenAction PayorListNew{
+    KalmoraScreenNames::PayorList, "actNewRecord", KalmoraRightModules::PayorRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {}, {}};
+#define KALMORA_PAYOR_LIST_OPENS(NAME, ACTION, MODULE)                                                                \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::PayorList, ACTION, KalmoraRightModules::MODULE,     \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByServices, "actActivityByServices", PayorServices);
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByInvoices, "actActivityByInvoices", PayorInvoices);
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByPayment, "actActivityByPayment", PayorPayments);
+KALMORA_PAYOR_LIST_OPENS(PayorListFlag, "actSelectCurrent", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListUnflag, "actDeselectCurrent", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListFlagAll, "actSelectAll", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListUnflagAll, "actDeselectAll", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListSelectByFilter, "actSelectByFilter", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListSearch, "actSearch", PayorList);
+#undef KALMORA_PAYOR_LIST_OPENS
+
+// The pending tasks: a visit's progress note is made under the notes' add
+// right at the sign-in office.
+inline constexpr TKalmoraScreenAction PendingTasksAddNote{
+    KalmoraScreenNames::PendingTasks, "actNewRecord", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateProgressNote}, {KalmoraTableNames::ProgressNote}};
+
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
 // the documents under the rights of what they open.
@@ -334,6 +402,14 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientRegisterPhysiotec, &ClientShowPhysiotec, &ClientClearGuardian, &ClientAutoGenerate, &ClientNewContact,
     &ClientNewEmployer, &ClientNewFamilyDoctor, &ClientJoinGroups, &ClientNewTreatmentPlan, &ClientNewProgressNote,
     &ClientProduceInvoice,
+    &ClientListGeneral, &ClientListDemographics, &ClientListPaymentInfo, &ClientListGuardian, &ClientListContacts,
+    &ClientListIncidents, &ClientListStatistics, &ClientListIntake, &ClientListTreatmentPlans, &ClientListBillingRules,
+    &ClientListPolicyClaims, &ClientListTasks, &ClientListDischargePage, &ClientListFindByPolicyClaim,
+    &ClientListFindByInvoice, &ClientListFindByHealthNumber, &ClientListFindByEmail, &ClientListFindByGuardian,
+    &ClientListFindBySIN, &ClientListSearch, &ClientListRefresh,
+    &PayorListNew, &PayorListActivityByServices, &PayorListActivityByInvoices, &PayorListActivityByPayment,
+    &PayorListFlag, &PayorListUnflag, &PayorListFlagAll, &PayorListUnflagAll, &PayorListSelectByFilter,
+    &PayorListSearch, &PendingTasksAddNote,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
                                                        KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors,

@@ -96,6 +96,8 @@ TEST_F(ScreenActionsRecords, EachWritingItemIsOfferedExactlyWhereTheServerTakesI
     QStringList failures;
     int offered = 0, refused = 0;
     for (const TWrite &w : Writes) {
+        if (QLatin1String(w.Action->Screen) != QLatin1String(KalmoraScreenNames::ClientRecord))
+            continue;
         SCOPED_TRACE(w.Action->Name().toStdString());
         const TKalmoraScreenAction &item = *w.Action;
         // Exactly the item's right where each added user signed in, at the

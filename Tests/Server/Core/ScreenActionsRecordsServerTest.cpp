@@ -1,4 +1,4 @@
-// The client record's items that write at once, each request sent as the
+// The records screens' items that write at once, each request sent as the
 // screen sends it under the item's name: a user holding exactly the item's
 // right where he signed in is taken and the database changes; one holding
 // only the record's access, or the right at another office only, is refused

@@ -1,5 +1,5 @@
-// The client record's items that write at once, each with the request its
-// screen sends and the rows that request needs, for the tests that try them
+// The records screens' items that write at once (the client record's, the
+// pending tasks' progress note), each with the request its screen sends and the rows that request needs, for the tests that try them
 // at the server and on the screen.
 #pragma once
 
@@ -77,6 +77,10 @@ inline const TWrite Writes[] = {
     {&ClientProduceInvoice, KalmoraServiceNames::Operation,
      [](int, int, int) {
          return QVariantList{QString(), QStringLiteral("I")};
+     }},
+    {&PendingTasksAddNote, KalmoraServiceNames::Documentation,
+     [](int, int AIncident, int) {
+         return QVariantList{AIncident, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1};
      }},
 };
 

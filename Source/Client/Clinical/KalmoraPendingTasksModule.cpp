@@ -157,12 +157,18 @@ void TKalmoraPendingTasksModuleForm::BuildActions()
     actView = actPublics->Add(QStringLiteral("actView"), QStringLiteral("View"));
     actView->SetHint(QStringLiteral("View"));
     actView->SetImageIndex(46);
-    actView->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(ProviderID() > 0 && HasRows() && CurrentKind() != VisitKind); };
+    actView->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ProviderID() > 0 && HasRows() && CurrentKind() != VisitKind
+                      && Offers(KalmoraScreenActions::PendingTasksView));
+    };
     actView->OnExecute = [this](TCustomAction *) { ViewCurrentTask(); };
     actImportForm = actPublics->Add(QStringLiteral("actImportForm"), QStringLiteral("Import pending form"));
     actImportForm->SetHint(QStringLiteral("Import pending form"));
     actImportForm->SetImageIndex(112);
-    actImportForm->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(HasRows() && CurrentKind() == FormKind); };
+    // The dialog stores the attachment under the import's right: offered with it.
+    actImportForm->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(HasRows() && CurrentKind() == FormKind && Offers(KalmoraScreenActions::PendingTasksImportForm));
+    };
     actImportForm->OnExecute = [this](TCustomAction *) { ImportCurrentForm(); };
 }
 

@@ -52,6 +52,7 @@ inline constexpr int PayorRecord = KalmoraScreens::PayorRecord;
 inline constexpr int PayorServices = KalmoraScreens::PayorServices;
 inline constexpr int PayorInvoices = KalmoraScreens::PayorInvoices;
 inline constexpr int PayorPayments = KalmoraScreens::PayorPayments;
+inline constexpr int ImportPendingForms = KalmoraActionRights::ImportPendingForms;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -326,10 +327,18 @@ KALMORA_PAYOR_LIST_OPENS(PayorListSearch, "actSearch", PayorList);
 #undef KALMORA_PAYOR_LIST_OPENS
 
 // The pending tasks: a visit's progress note is made under the notes' add
-// right at the sign-in office.
+// right at the sign-in office; a task is viewed under the notes' or the
+// documents' access, as what it opens asks; a waiting form is attached to a
+// chart by the import dialog, under the import's right.
 inline constexpr TKalmoraScreenAction PendingTasksAddNote{
     KalmoraScreenNames::PendingTasks, "actNewRecord", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ADD,
     TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateProgressNote}, {KalmoraTableNames::ProgressNote}};
+inline constexpr TKalmoraScreenAction PendingTasksView{
+    KalmoraScreenNames::PendingTasks, "actView", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}, KalmoraScreens::DocumentEditor};
+inline constexpr TKalmoraScreenAction PendingTasksImportForm{
+    KalmoraScreenNames::PendingTasks, "actImportForm", KalmoraRightModules::ImportPendingForms,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}};
 
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
@@ -409,11 +418,11 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientListFindBySIN, &ClientListSearch, &ClientListRefresh,
     &PayorListNew, &PayorListActivityByServices, &PayorListActivityByInvoices, &PayorListActivityByPayment,
     &PayorListFlag, &PayorListUnflag, &PayorListFlagAll, &PayorListUnflagAll, &PayorListSelectByFilter,
-    &PayorListSearch, &PendingTasksAddNote,
+    &PayorListSearch, &PendingTasksAddNote, &PendingTasksView, &PendingTasksImportForm,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
                                                        KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors,
-                                                       KalmoraScreenNames::ClientRecord};
+                                                       KalmoraScreenNames::ClientRecord, KalmoraScreenNames::PendingTasks};
 // clang-format on
 
 } // namespace KalmoraScreenActions

@@ -13,6 +13,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
 
@@ -150,18 +151,24 @@ void TKalmoraPendingTasksModuleForm::BuildActions()
     actNewRecord->SetImageIndex(39);
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(ProviderID() > 0 && HasRows() && CurrentKind() == VisitKind
-                      && Granted(KalmoraPendingTasksModuleLocal::ProgressNoteModuleID, KALMORA_PERMISSION_ADD));
+                      && Offers(KalmoraScreenActions::PendingTasksAddNote));
     };
     actNewRecord->OnExecute = [this](TCustomAction *) { AddProgressNote(); };
     actView = actPublics->Add(QStringLiteral("actView"), QStringLiteral("View"));
     actView->SetHint(QStringLiteral("View"));
     actView->SetImageIndex(46);
-    actView->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(ProviderID() > 0 && HasRows() && CurrentKind() != VisitKind); };
+    actView->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ProviderID() > 0 && HasRows() && CurrentKind() != VisitKind
+                      && Offers(KalmoraScreenActions::PendingTasksView));
+    };
     actView->OnExecute = [this](TCustomAction *) { ViewCurrentTask(); };
     actImportForm = actPublics->Add(QStringLiteral("actImportForm"), QStringLiteral("Import pending form"));
     actImportForm->SetHint(QStringLiteral("Import pending form"));
     actImportForm->SetImageIndex(112);
-    actImportForm->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(HasRows() && CurrentKind() == FormKind); };
+    // The dialog stores the attachment under the import's right: offered with it.
+    actImportForm->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(HasRows() && CurrentKind() == FormKind && Offers(KalmoraScreenActions::PendingTasksImportForm));
+    };
     actImportForm->OnExecute = [this](TCustomAction *) { ImportCurrentForm(); };
 }
 
@@ -270,9 +277,10 @@ void TKalmoraPendingTasksModuleForm::AddProgressNote()
     if (provider <= 0 || !HasRows() || CurrentKind() != VisitKind)
         return;
     const int client = VarToInt(CurrentField("CLIENT_ID"));
-    const int note = VarToInt(CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
-                                       {CurrentField("INCIDENT_ID"), provider, -1,
-                                        VarToDateTime(CurrentField("SERVICE_DATE")), QStringLiteral("Y"), 0, -1}));
+    const int note = VarToInt(CallAction(KalmoraScreenActions::PendingTasksAddNote, Documentation,
+                                         QLatin1String(KalmoraFunctionNames::CreateProgressNote),
+                                         {CurrentField("INCIDENT_ID"), provider, -1,
+                                          VarToDateTime(CurrentField("SERVICE_DATE")), QStringLiteral("Y"), 0, -1}));
     if (KalmoraRecordsParts::TellProgressNoteRefused(note) || note <= 0)
         return;
     if (!Granted(ProgressNoteModuleID, KALMORA_PERMISSION_ADD))

@@ -19,6 +19,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
 
@@ -265,13 +266,16 @@ void TKalmoraPayorListModuleForm::BuildActions()
     actPrint->SetCaption(QStringLiteral("Print selected payor listing"));
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected payor(s)"));
     actDeleteRecords->setShortcut(QKeySequence());
-    actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PayorRecord, KALMORA_PERMISSION_ADD, -1)); };
+    actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Offers(KalmoraScreenActions::PayorListNew)); };
     actNewRecord->OnExecute = [this](TCustomAction *) { OpenPayor(-1); };
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(KalmoraScreens::PayorListingReport, KALMORA_PERMISSION_ACCESS, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PayorListing")); };
     // The views of the current payor.
     const auto onRow = [this](int ARight) -> std::function<bool()> {
         return [this, ARight] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1); };
+    };
+    const auto opens = [this](const TKalmoraScreenAction &AEntry) -> std::function<bool()> {
+        return [this, entry = &AEntry] { return !grdList->IsEmpty() && grdList->hasFocus() && Offers(*entry); };
     };
     const auto forCurrent = [this](std::function<void(int AID)> AOpen) -> std::function<void()> {
         return [this, AOpen] {
@@ -280,39 +284,53 @@ void TKalmoraPayorListModuleForm::BuildActions()
         };
     };
     TCustomAction *deleteLast = nullptr;
-    AddActionRows(actPublics, {
-        {&actSelectByFilter, "actSelectByFilter", "Select payor by criteria", "Select payors by criteria", -1, nullptr,
-         [this] { SelectByCriteria(); }},
-        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
-         [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::AccountStatementsReport, KALMORA_PERMISSION_ACCESS, -1); },
-         [this] { PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1); }},
-        {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print payor label(s)", -1,
-         [this] { return Selections()->Count() > 0 && Granted(KalmoraScreens::PayorLabelsReport, KALMORA_PERMISSION_ACCESS, -1); },
-         [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
-        {&actSearch, "actSearch", "Search", "Search", -1, nullptr, [this] { edtName->setFocus(); }, QKeySequence(Qt::Key_F3),
-         false},
-        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
-        {&actProduceInvoice, "actProduceInvoice", "Produce Invoice(s)...", "Produce Invoice(s)...", -1,
-         [this] {
-             return Selections()->Count() > 0 && !grdList->IsEmpty() && grdList->hasFocus()
-                    && Granted(ProduceInvoiceRight, KALMORA_PERMISSION_ACCESS, -1);
-         },
-         [this] { ProduceFlaggedInvoices(); }, QKeySequence(Qt::Key_F11)},
-        {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
-        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1, onRow(KalmoraScreens::PayorServices),
-         forCurrent([this](int AID) { OpenPayorServices(AID, QString()); }), QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1, onRow(KalmoraScreens::PayorInvoices),
-         forCurrent([this](int AID) { OpenPayorInvoices(AID, QString()); }), QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1, onRow(KalmoraScreens::PayorPayments),
-         forCurrent([this](int AID) { OpenPayorPayments(AID, QString()); })},
-        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Contact Logs", -1, onRow(KalmoraScreens::ContactLogs),
-         forCurrent([this](int AID) { OpenContactLogs(AID); })},
-        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, onRow(KalmoraScreens::PayorActivityByDocument),
-         forCurrent([this](int AID) { LaunchGranted(KalmoraScreens::PayorActivityByDocument, {QStringLiteral("ContactID")}, {AID}); })},
-        // The delete goes last, after a separator.
-        {nullptr, "Sep5", "-", nullptr, -1, nullptr, nullptr},
-        {&deleteLast, "actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)", -1, nullptr, nullptr},
-    });
+    AddActionRows(actPublics,
+                  {
+                      {&actSelectByFilter, "actSelectByFilter", "Select payor by criteria", "Select payors by criteria",
+                       -1, nullptr, [this] { SelectByCriteria(); }},
+                      {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements",
+                       "Print account statements", -1,
+                       [this] {
+                           return Selections()->Count() > 0
+                                  && Granted(KalmoraScreens::AccountStatementsReport, KALMORA_PERMISSION_ACCESS, -1);
+                       },
+                       [this] { PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1); }},
+                      {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print payor label(s)", -1,
+                       [this] {
+                           return Selections()->Count() > 0
+                                  && Granted(KalmoraScreens::PayorLabelsReport, KALMORA_PERMISSION_ACCESS, -1);
+                       },
+                       [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
+                      {&actSearch, "actSearch", "Search", "Search", -1, nullptr, [this] { edtName->setFocus(); },
+                       QKeySequence(Qt::Key_F3), false},
+                      {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+                      {&actProduceInvoice, "actProduceInvoice", "Produce Invoice(s)...", "Produce Invoice(s)...", -1,
+                       [this] {
+                           return Selections()->Count() > 0 && !grdList->IsEmpty() && grdList->hasFocus()
+                                  && Granted(ProduceInvoiceRight, KALMORA_PERMISSION_ACCESS, -1);
+                       },
+                       [this] { ProduceFlaggedInvoices(); }, QKeySequence(Qt::Key_F11)},
+                      {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
+                      {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services",
+                       -1, opens(KalmoraScreenActions::PayorListActivityByServices),
+                       forCurrent([this](int AID) { OpenPayorServices(AID, QString()); }), QKeySequence(Qt::Key_F5)},
+                      {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices",
+                       -1, opens(KalmoraScreenActions::PayorListActivityByInvoices),
+                       forCurrent([this](int AID) { OpenPayorInvoices(AID, QString()); }), QKeySequence(Qt::Key_F6)},
+                      {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1,
+                       opens(KalmoraScreenActions::PayorListActivityByPayment),
+                       forCurrent([this](int AID) { OpenPayorPayments(AID, QString()); })},
+                      {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Contact Logs", -1,
+                       onRow(KalmoraScreens::ContactLogs), forCurrent([this](int AID) { OpenContactLogs(AID); })},
+                      {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1,
+                       onRow(KalmoraScreens::PayorActivityByDocument), forCurrent([this](int AID) {
+                           LaunchGranted(KalmoraScreens::PayorActivityByDocument, {QStringLiteral("ContactID")}, {AID});
+                       })},
+                      // The delete goes last, after a separator.
+                      {nullptr, "Sep5", "-", nullptr, -1, nullptr, nullptr},
+                      {&deleteLast, "actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)", -1,
+                       nullptr, nullptr},
+                  });
     actSelectByFilter->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
     // Payors are deleted with the payor record's delete right, not the list's.
     deleteLast->OnUpdate = [this](TCustomAction *A) {

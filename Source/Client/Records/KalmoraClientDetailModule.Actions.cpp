@@ -79,11 +79,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
             {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
             {&actNewTreatment, ClientNewTreatment.Action, "New Treatment", nullptr, -1,
              [this] { return NewTreatmentAllowed(); }, [this] { NewTreatmentForClient(); }, QKeySequence(Qt::Key_F10)},
-            {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1,
-             [this] {
-                 return GetClientID() > 0
-                        && Granted(KalmoraActionRights::ClientInvoicing, KALMORA_PERMISSION_ACCESS, -1);
-             },
+            {&actProduceInvoice, ClientProduceInvoice.Action, "Invoicing", nullptr, -1, clientAnd(ClientProduceInvoice),
              [this] { ProduceClientInvoice(); }, QKeySequence(Qt::Key_F11)},
             {&actMakePayment, ClientPayment.Action, "Payments", nullptr, -1, clientAnd(ClientPayment),
              [this] { MakeClientPayment(); }, QKeySequence(Qt::Key_F12)},
@@ -292,7 +288,8 @@ void TKalmoraClientDetailModuleForm::BuildDuplicateCheck(QWidget *AParent, QGrid
 void TKalmoraClientDetailModuleForm::UpdateDuplicateCheck()
 {
     if (btnCheckDuplicate)
-        btnCheckDuplicate->setEnabled(!edtLastName->AsValue().trimmed().isEmpty() && edtBirthDate->AsDate().isValid());
+        btnCheckDuplicate->setEnabled(!edtLastName->AsValue().trimmed().isEmpty() && edtBirthDate->AsDate().isValid()
+                                      && Offers(KalmoraScreenActions::ClientCheckDuplicate));
 }
 
 void TKalmoraClientDetailModuleForm::CheckDuplicates()
@@ -328,11 +325,14 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
     int batch = -1;
     SuspendAutoLogout();
     try {
-        batch = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Operation), QStringLiteral("CreateInvoiceBatch"),
-                                  {QString(), QStringLiteral("I")}));
-        invoices = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Invoice), QStringLiteral("ProcessClientInvoice"),
-                                     {batch, client, division, provider, dateOption, start, end, invoiceDate,
-                                      location, KalmoraActionRights::ClientInvoicing, note, feeType}));
+        using KalmoraScreenActions::ClientProduceInvoice;
+        batch = VarToInt(CallAction(ClientProduceInvoice, QLatin1String(KalmoraServiceNames::Operation),
+                                    QLatin1String(KalmoraFunctionNames::CreateInvoiceBatch),
+                                    {QString(), QStringLiteral("I")}));
+        invoices = VarToStr(CallAction(ClientProduceInvoice, QLatin1String(KalmoraServiceNames::Invoice),
+                                       QLatin1String(KalmoraFunctionNames::ProcessClientInvoice),
+                                       {batch, client, division, provider, dateOption, start, end, invoiceDate,
+                                        location, KalmoraActionRights::ClientInvoicing, note, feeType}));
         ShowNotes(client, QStringLiteral("PT"), GetIncidentID());
     } catch (...) {
         ResumeAutoLogout();

@@ -533,7 +533,10 @@ void TKalmoraClientDetailModuleForm::BuildBillingRuleActions()
         return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1) && Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, -1);
     };
     const auto notEmpty = [this] { return grdBillingRules->IsDataSetAvailable() && !grdBillingRules->IsEmpty(); };
-    actNewBillingRule->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    actNewBillingRule->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1)
+                      && Offers(KalmoraScreenActions::ClientNewBillingRule));
+    };
     actNewBillingRule->OnExecute = [this](TCustomAction *) { NewBillingRule(); };
     actDeleteBillingRule->OnUpdate = [this, editable](TCustomAction *A) {
         A->SetEnabled(GetIncidentID() >= 1 && editable() && FSelection->Count() > 0);

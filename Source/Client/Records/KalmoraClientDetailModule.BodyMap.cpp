@@ -75,7 +75,7 @@ void TKalmoraClientDetailModuleForm::BuildJoinGroupsAction(QToolBar *AToolBar)
     actJoinGroups = actTreatmentPlans->Add(QStringLiteral("actJoinGroups"), QStringLiteral("Join Group(s)"));
     actJoinGroups->SetHint(QStringLiteral("Join the client to therapy group(s)"));
     actJoinGroups->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), 1, Context("LocationID")));
+        A->SetEnabled(GetClientID() > 0 && Offers(KalmoraScreenActions::ClientJoinGroups));
     };
     actJoinGroups->OnExecute = [this](TCustomAction *) { actJoinGroupsExecute(); };
     if (AToolBar) {
@@ -101,7 +101,8 @@ void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
     if (!ok || chosen.isEmpty())
         return;
     // The plans go to the incident shown, whose plans are reloaded below.
-    CallFunc(QLatin1String(KalmoraServiceNames::Contact), QStringLiteral("JoinGroups"), {GetClientID(), chosen, GetIncidentID()});
+    CallAction(KalmoraScreenActions::ClientJoinGroups, QLatin1String(KalmoraServiceNames::Contact),
+               QLatin1String(KalmoraFunctionNames::JoinGroups), {GetClientID(), chosen, GetIncidentID()});
     const int row = grdTreatmentPlan->CurrentRow();
     LoadTreatmentPlans(GetIncidentID());
     if (row >= 0 && row < grdTreatmentPlan->RowCount()) {

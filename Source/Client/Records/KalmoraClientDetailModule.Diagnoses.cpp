@@ -125,37 +125,39 @@ void TKalmoraClientDetailModuleForm::BuildDiagnosisActions()
     const auto listed = [this] { return GetIncidentID() > 0 && grdDiagnoses->IsDataSetAvailable() && !grdDiagnoses->IsEmpty(); };
     const auto movable = [=, this](bool ADown) { return grdDiagnoses->hasFocus() && Diagnoses->CanMove(ADown) && editable(); };
     actIncidentDiagnosis = new TCustomActionList(this);
-    AddActionRows(actIncidentDiagnosis, {
-        {&actNewDiagnosis, "actNewDiagnosis", "New incident diagnosis", nullptr, -1,
-         [=, this] { return GetIncidentID() >= 1 && editable(); },
-         [this] {
-             Diagnoses->IncidentID = GetIncidentID();
-             grdDiagnoses->AddRow(1, nullptr, true);
-             Diagnoses->OnChanged();
-         }},
-        {&actSelectDiagnosis, "actSelectDiagnosis", "Flag current incident diagnosis", nullptr, -1, listed,
-         [this] { Diagnoses->Flag(true, false); }},
-        {&actDeselectDiagnosis, "actDeselectDiagnosis", "Unflag current incident diagnosis", nullptr, -1, listed,
-         [this] { Diagnoses->Flag(false, false); }},
-        {&actSelectAllDiagnosis, "actSelectAllDiagnosis", "Flag all incident diagnosis", nullptr, -1, listed,
-         [this] { Diagnoses->Flag(true, true); }},
-        {&actDeselectAllDiagnosis, "actDeselectAllDiagnosis", "Unflag all incident diagnosis", nullptr, -1, listed,
-         [this] { Diagnoses->Flag(false, true); }},
-        {&actICD9ToICD10, "actICD9ToICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
-         [this] { return GetIncidentID() > 0 && Granted(ICD9ToICD10Right, KALMORA_PERMISSION_ACCESS, -1); },
-         [this] { ConvertICD9ToICD10(); }},
-        {&actMoveDownDiagnosis, "actMoveDownDiagnosis", "Move diagnostic code down", nullptr, -1,
-         [=] { return movable(true); }, [this] { Diagnoses->Move(true); }},
-        {&actMoveUpDiagnosis, "actMoveUpDiagnosis", "Move diagnostic code up", nullptr, -1,
-         [=] { return movable(false); }, [this] { Diagnoses->Move(false); }},
-        {&actDeleteIncidentDiagnosis, KalmoraScreenActions::ClientDeleteDiagnoses.Action,
-         "Delete selected incident diagnosis", nullptr, -1,
-         [this] {
-             return GetIncidentID() >= 1 && FSelection->Count() > 0
-                    && Offers(KalmoraScreenActions::ClientDeleteDiagnoses, IncidentOffice());
-         },
-         [this] { DeleteIncidentDiagnoses(); }},
-    });
+    AddActionRows(
+        actIncidentDiagnosis,
+        {
+            {&actNewDiagnosis, "actNewDiagnosis", "New incident diagnosis", nullptr, -1,
+             [this] { return GetIncidentID() >= 1 && Offers(KalmoraScreenActions::ClientNewDiagnosis); },
+             [this] {
+                 Diagnoses->IncidentID = GetIncidentID();
+                 grdDiagnoses->AddRow(1, nullptr, true);
+                 Diagnoses->OnChanged();
+             }},
+            {&actSelectDiagnosis, "actSelectDiagnosis", "Flag current incident diagnosis", nullptr, -1, listed,
+             [this] { Diagnoses->Flag(true, false); }},
+            {&actDeselectDiagnosis, "actDeselectDiagnosis", "Unflag current incident diagnosis", nullptr, -1, listed,
+             [this] { Diagnoses->Flag(false, false); }},
+            {&actSelectAllDiagnosis, "actSelectAllDiagnosis", "Flag all incident diagnosis", nullptr, -1, listed,
+             [this] { Diagnoses->Flag(true, true); }},
+            {&actDeselectAllDiagnosis, "actDeselectAllDiagnosis", "Unflag all incident diagnosis", nullptr, -1, listed,
+             [this] { Diagnoses->Flag(false, true); }},
+            {&actICD9ToICD10, "actICD9ToICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
+             [this] { return GetIncidentID() > 0 && Granted(ICD9ToICD10Right, KALMORA_PERMISSION_ACCESS, -1); },
+             [this] { ConvertICD9ToICD10(); }},
+            {&actMoveDownDiagnosis, "actMoveDownDiagnosis", "Move diagnostic code down", nullptr, -1,
+             [=] { return movable(true); }, [this] { Diagnoses->Move(true); }},
+            {&actMoveUpDiagnosis, "actMoveUpDiagnosis", "Move diagnostic code up", nullptr, -1,
+             [=] { return movable(false); }, [this] { Diagnoses->Move(false); }},
+            {&actDeleteIncidentDiagnosis, KalmoraScreenActions::ClientDeleteDiagnoses.Action,
+             "Delete selected incident diagnosis", nullptr, -1,
+             [this] {
+                 return GetIncidentID() >= 1 && FSelection->Count() > 0
+                        && Offers(KalmoraScreenActions::ClientDeleteDiagnoses, IncidentOffice());
+             },
+             [this] { DeleteIncidentDiagnoses(); }},
+        });
 }
 
 // The diagnosis grid's questions and dialogs, and the contact date that names the incident.

@@ -60,7 +60,6 @@ const QString ClientDetailName = QStringLiteral("Client.Detail");
 constexpr int NewIncidentRight = KalmoraActionRights::NewIncidents;
 constexpr int CopyIncidentRight = KalmoraActionRights::CopyIncident;
 constexpr int DeleteIncidentRight = KalmoraActionRights::DeleteIncident;
-constexpr int ProgressNoteModule = KalmoraScreens::NoteEditor;
 constexpr int DoctorModule = KalmoraScreens::DoctorRecord;
 constexpr int FlagImage = 2;
 constexpr int ActiveImage = 54;
@@ -473,9 +472,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         // Off while the user has no settings, unlike the other screens' checks.
-        A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
-                      && !ChargesAndNotesExclusive()
-                      && Granted(ProgressNoteModule, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings() && !ChargesAndNotesExclusive()
+                      && Offers(KalmoraScreenActions::ClientNewProgressNote));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
@@ -965,7 +963,19 @@ void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
 {
     QWidget *pages[] = {tshIncidentList, tshStatistics, tshTreatmentPlans, tshBillingRules, tshPolicyClaim,
                         tshDischarge,    tshTasks,      tshIntake,         tshAuthProviders, tshIncidentWeb};
-    if (!Module() || GetClientID() <= 0 || pgcIncidents->currentWidget() == pages[APage - 1])
+    using namespace KalmoraScreenActions;
+    static constexpr const TKalmoraScreenAction *shows[] = {nullptr,
+                                                            &ClientIncidentPage2,
+                                                            &ClientIncidentPage3,
+                                                            &ClientIncidentPage4,
+                                                            &ClientIncidentPage5,
+                                                            &ClientIncidentPage6,
+                                                            &ClientIncidentPage7,
+                                                            &ClientIncidentPage8,
+                                                            &ClientIncidentPage9,
+                                                            &ClientIncidentPage10};
+    if (!Module() || GetClientID() <= 0 || pgcIncidents->currentWidget() == pages[APage - 1]
+        || (shows[APage - 1] && !Offers(*shows[APage - 1])))
         return;
     dsIncident->ApplyChanges();
     // The incident's page is read anew: what waits unsaved goes first.
@@ -1259,7 +1269,8 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
             return;
         incident = ds->IsEmpty() ? -1 : ds->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
     }
-    KalmoraRecordsParts::CreateTodaysProgressNote(*this, incident, GetClientID());
+    KalmoraRecordsParts::CreateTodaysProgressNote(*this, incident, GetClientID(),
+                                                  &KalmoraScreenActions::ClientNewProgressNote);
 }
 
 // ---- details ---------------------------------------------------------------------------

@@ -93,8 +93,8 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
     // Qt's gray (160, 160, 164) for the retired ones.
     KalmoraIncidentMeasureList::WireChoiceColumn(measure, &FRetiredMeasures, {true, TColor(0xA4A0A0), true});
 
-    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), KalmoraScreenActions::ClientDeleteMeasures,
-                     [this] { DeleteMeasures(); });
+    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), KalmoraScreenActions::ClientNewMeasure,
+                     KalmoraScreenActions::ClientDeleteMeasures, [this] { DeleteMeasures(); });
     actImportMeasures->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Measures->DataSet() && Measures->IsEmpty()); };
     actImportMeasures->OnExecute = [this](TCustomAction *) { ImportMeasures(); };
     return group;
@@ -140,12 +140,13 @@ void TKalmoraClientDetailModuleForm::BuildAuthProvidersPage()
             MarkChanged(KalmoraClientDetailModuleMeasures::ProvidersName);
     };
 
-    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), KalmoraScreenActions::ClientDeleteProviders,
-                     [this] { DeleteProviders(); });
+    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), KalmoraScreenActions::ClientNewProvider,
+                     KalmoraScreenActions::ClientDeleteProviders, [this] { DeleteProviders(); });
 }
 
 void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions,
-                                                      TStringList *ASelection, const TKalmoraScreenAction &ADeleteAction,
+                                                      TStringList *ASelection, const TKalmoraScreenAction &ANewAction,
+                                                      const TKalmoraScreenAction &ADeleteAction,
                                                       const std::function<void()> &ADelete)
 {
     using namespace KalmoraClientDetailModuleMeasures;
@@ -153,8 +154,9 @@ void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *
     const QList<TCustomAction *> &actions = AActions->List();
     TCustomAction *create = actions.first();
     TCustomAction *remove = actions.last();
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
-    create->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    create->OnUpdate = [this, action = &ANewAction](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && Offers(*action));
+    };
     create->OnExecute = [this, AList](TCustomAction *) {
         if (!AList->DataSet())
             return;

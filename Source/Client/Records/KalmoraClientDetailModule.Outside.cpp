@@ -46,9 +46,12 @@ void TKalmoraClientDetailModuleForm::BuildOutsideServiceActions()
         A->SetEnabled(GetClientID() > 0 && Granted(PhysiotecRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actLaunchPhysiotec->OnExecute = [this](TCustomAction *) { LaunchPhysiotec(); };
-    for (TCustomAction *a : {actRegisterPhysiotecClient, actShowPhysiotecClientInfo}) {
-        a->SetVisible(false);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(pgcDetails->ActivePage() == tshIncidents); };
+    for (const auto &item : {std::pair{actRegisterPhysiotecClient, &KalmoraScreenActions::ClientRegisterPhysiotec},
+                             std::pair{actShowPhysiotecClientInfo, &KalmoraScreenActions::ClientShowPhysiotec}}) {
+        item.first->SetVisible(false);
+        item.first->OnUpdate = [this, entry = item.second](TCustomAction *A) {
+            A->SetEnabled(pgcDetails->ActivePage() == tshIncidents && Offers(*entry, Context("LocationID")));
+        };
     }
     actRegisterPhysiotecClient->OnExecute = [this](TCustomAction *) { RegisterPhysiotecClient(); };
     actShowPhysiotecClientInfo->OnExecute = [this](TCustomAction *) { ShowPhysiotecClientInfo(); };

@@ -72,32 +72,35 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlanActions()
     const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
     const auto listed = [this] { return GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0; };
     actTreatmentPlans = new TCustomActionList(this);
-    AddActionRows(actTreatmentPlans, {
-        {&actNewTreatmentPlan, "actNewTreatmentPlan", "New incident treatment plan", nullptr, -1,
-         [=, this] { return GetIncidentID() >= 1 && editable(); }, [this] { NewTreatmentPlan(); }},
-        {&actEditTreatmentPlan, "actEditTreatmentPlan", "Edit current treatment plan/schedule", nullptr, -1,
-         [=, this] {
-             TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
-             return GetIncidentID() >= 0 && grdTreatmentPlan->RowCount() > 0 && editable() && plan
-                    && plan->ContactType != QLatin1String("GP");
-         },
-         [this] { EditTreatmentPlan(); }},
-        {&actSelectTreatmentPlan, "actSelectTreatmentPlan", "Flag current treatment plan", nullptr, -1, listed,
-         [this] { FlagTreatmentPlans(true, false); }},
-        {&actDeselectTreatmentPlan, "actDeselectTreatmentPlan", "Unflag current treatment plan", nullptr, -1, listed,
-         [this] { FlagTreatmentPlans(false, false); }},
-        {&actSelectAllTreatmentPlans, "actSelectAllTreatmentPlans", "Flag all treatment plans", nullptr, -1, listed,
-         [this] { FlagTreatmentPlans(true, true); }},
-        {&actDeselectAllTreatmentPlans, "actDeselectAllTreatmentPlans", "Unflag all treatment plans", nullptr, -1,
-         listed, [this] { FlagTreatmentPlans(false, true); }},
-        {&actDeleteTreatmentPlan, KalmoraScreenActions::ClientDeleteTreatmentPlans.Action,
-         "Delete selected treatment plan(s)", nullptr, -1,
-         [this] {
-             return GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0
-                    && Offers(KalmoraScreenActions::ClientDeleteTreatmentPlans, IncidentOffice());
-         },
-         [this] { DeleteTreatmentPlans(); }},
-    });
+    AddActionRows(
+        actTreatmentPlans,
+        {
+            {&actNewTreatmentPlan, "actNewTreatmentPlan", "New incident treatment plan", nullptr, -1,
+             [this] { return GetIncidentID() >= 1 && Offers(KalmoraScreenActions::ClientNewTreatmentPlan); },
+             [this] { NewTreatmentPlan(); }},
+            {&actEditTreatmentPlan, "actEditTreatmentPlan", "Edit current treatment plan/schedule", nullptr, -1,
+             [=, this] {
+                 TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
+                 return GetIncidentID() >= 0 && grdTreatmentPlan->RowCount() > 0 && editable() && plan
+                        && plan->ContactType != QLatin1String("GP");
+             },
+             [this] { EditTreatmentPlan(); }},
+            {&actSelectTreatmentPlan, "actSelectTreatmentPlan", "Flag current treatment plan", nullptr, -1, listed,
+             [this] { FlagTreatmentPlans(true, false); }},
+            {&actDeselectTreatmentPlan, "actDeselectTreatmentPlan", "Unflag current treatment plan", nullptr, -1,
+             listed, [this] { FlagTreatmentPlans(false, false); }},
+            {&actSelectAllTreatmentPlans, "actSelectAllTreatmentPlans", "Flag all treatment plans", nullptr, -1, listed,
+             [this] { FlagTreatmentPlans(true, true); }},
+            {&actDeselectAllTreatmentPlans, "actDeselectAllTreatmentPlans", "Unflag all treatment plans", nullptr, -1,
+             listed, [this] { FlagTreatmentPlans(false, true); }},
+            {&actDeleteTreatmentPlan, KalmoraScreenActions::ClientDeleteTreatmentPlans.Action,
+             "Delete selected treatment plan(s)", nullptr, -1,
+             [this] {
+                 return GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0
+                        && Offers(KalmoraScreenActions::ClientDeleteTreatmentPlans, IncidentOffice());
+             },
+             [this] { DeleteTreatmentPlans(); }},
+        });
 }
 
 // The plans with their flag column; over and within the approved counts coloured.
@@ -390,7 +393,9 @@ void TKalmoraClientDetailModuleForm::NewTreatmentPlan()
     }
     if (!ok)
         return;
-    const int id = VarToInt(CallFunc(Contact, QStringLiteral("AuthorizeTreatmentPlan"), AuthorizeValues(plan)));
+    const int id =
+        VarToInt(CallAction(KalmoraScreenActions::ClientNewTreatmentPlan, Contact,
+                            QLatin1String(KalmoraFunctionNames::AuthorizeTreatmentPlan), AuthorizeValues(plan)));
     if (id <= 0)
         return;
     LoadTreatmentPlans(GetIncidentID());

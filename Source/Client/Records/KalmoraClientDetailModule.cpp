@@ -607,7 +607,7 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
     actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(KalmoraScreens::OtherContactRecord, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(GetClientID() > 0 && Offers(KalmoraScreenActions::ClientNewContact));
     };
     actNewContact->OnExecute = [this](TCustomAction *) {
         int category = -1;
@@ -616,7 +616,8 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
                                                phone, fax, license, category);
         if (id <= 0)
             return;
-        CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
+        CallAction(KalmoraScreenActions::ClientNewContact, ClientDetailLocal::Contact,
+                   QLatin1String(KalmoraFunctionNames::AddOtherContact), {id, category});
         // The contact joins the contact file and the Name list, not the client's grid.
         QStringList names = VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
                             + VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
@@ -877,6 +878,9 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
             btnShowPassword->setVisible(clearPassword);
             edtWebPassword->SetReadOnly(!clearPassword);
             edtWebPassword->SetShowPassword(false);
+            // The buttons that write at once are offered by their declarations.
+            btnAutoGenerate->setEnabled(Offers(KalmoraScreenActions::ClientAutoGenerate));
+            btnClearGuardian->setEnabled(Offers(KalmoraScreenActions::ClientClearGuardian));
         }
         EndUpdate();
         FLoading = false;
@@ -1722,11 +1726,13 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
 
 void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 {
-    if (!Module() || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1))
+    using KalmoraScreenActions::ClientClearGuardian;
+    if (!Module() || !Offers(ClientClearGuardian))
         return;
     if (GetClientID() > 0 && FGuardianContactID > 0) {
         const int answer =
-            VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
+            VarToInt(CallAction(ClientClearGuardian, ClientDetailLocal::Contact,
+                                QLatin1String(KalmoraFunctionNames::DeleteClientGuardian), {FGuardianContactID}));
         if (answer == 0) {
             ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
                       QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
@@ -1748,10 +1754,12 @@ void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 void TKalmoraClientDetailModuleForm::btnAutoGenerateClick()
 {
     // The button asks for the next number, also in place of one typed before.
-    if (!Module() || edtFileNumber->ReadOnly() || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1))
+    using KalmoraScreenActions::ClientAutoGenerate;
+    if (!Module() || edtFileNumber->ReadOnly() || !Offers(ClientAutoGenerate))
         return;
-    const QString number = VarToStr(CallFunc(QLatin1String(KalmoraServiceNames::Sequence), QStringLiteral("GetValue"),
-                                             {QStringLiteral("SEQ_FILENUMBER"), 1}));
+    const QString number =
+        VarToStr(CallAction(ClientAutoGenerate, QLatin1String(KalmoraServiceNames::Sequence),
+                            QLatin1String(KalmoraFunctionNames::GetValue), {QStringLiteral("SEQ_FILENUMBER"), 1}));
     edtFileNumber->ChangeValue(number);
 }
 
@@ -1974,13 +1982,14 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
     for (TCustomAction *a : {actEditFamilyDoctor, actEditEmployer})
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 1));
     constexpr int DoctorsModule = KalmoraScreens::DoctorRecord;
-    constexpr int ContactsModule = KalmoraScreens::OtherContactRecord;
-    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, KALMORA_PERMISSION_ADD, -1)); };
+    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Offers(KalmoraScreenActions::ClientNewFamilyDoctor));
+    };
     actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, KALMORA_PERMISSION_EDIT, -1));
     };
     actNewEmployer->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_ADD, -1));
+        A->SetEnabled(GetClientID() > 0 && Offers(KalmoraScreenActions::ClientNewEmployer));
     };
     actEditEmployer->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0
@@ -1993,7 +2002,8 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
                                                phone, fax, license, category);
         if (id <= 0)
             return;
-        CallFunc(Contact, QStringLiteral("AddDoctorContact"), {id, license, category});
+        CallAction(KalmoraScreenActions::ClientNewFamilyDoctor, Contact,
+                   QLatin1String(KalmoraFunctionNames::AddDoctorContact), {id, license, category});
         PickNewContact(cbxFamilyDoctor, VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))), id, lblDoctorPhone, phone,
                        lblDoctorFax, fax);
     };
@@ -2005,7 +2015,8 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
                                                QStringList(), phone, fax, license, category);
         if (id <= 0)
             return;
-        CallFunc(Contact, QStringLiteral("AddOtherContact"), {id, category});
+        CallAction(KalmoraScreenActions::ClientNewEmployer, Contact,
+                   QLatin1String(KalmoraFunctionNames::AddOtherContact), {id, category});
         PickNewContact(cbxEmployer, VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})), id,
                        lblEmployerPhone, phone, lblEmployerFax, fax);
     };

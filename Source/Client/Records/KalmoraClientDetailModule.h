@@ -811,7 +811,8 @@ public:
     // The new, flag and delete actions of a flagged incident list and the
     // grid's pop-up menu of them with the screen's public actions.
     void WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions, TStringList *ASelection,
-                          const TKalmoraScreenAction &ADeleteAction, const std::function<void()> &ADelete);
+                          const TKalmoraScreenAction &ANewAction, const TKalmoraScreenAction &ADeleteAction,
+                          const std::function<void()> &ADelete);
     // A right-click on the grid offers AActions, then the public actions.
     void AttachActionsPopup(QWidget *AGrid, TCustomActionList *AActions);
 

@@ -19,6 +19,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
 
@@ -430,33 +431,42 @@ void TKalmoraClientListModuleForm::SearchByDialog(const QString &ATitle, const Q
 void TKalmoraClientListModuleForm::BuildClientPageActions()
 {
     using namespace KalmoraClientListModuleActions;
+    using namespace KalmoraScreenActions;
     struct TRow
     {
-        const char *Name;
+        const TKalmoraScreenAction *Entry;
         const char *Caption;
         int ActivePage;
         int SubActivePage;
     };
     static const TRow rows[] = {
-        {"actDemographics", "Demographics", 2, 0},
-        {"actPaymentInfo", "Payment Information", 3, 0},
-        {"actGuardian", "Guardian", 4, 0},
-        {"actContacts", "Contacts", 5, 0},
-        {"actIncidents", "Incidents", 6, 0},
-        {"actSep", "-", 0, 0},
-        {"actActiveStatistics", "Current statistics", 6, 2},
-        {"actIntake", "Current Intake", 6, 8},
-        {"actActiveTreatmentPlans", "Current treatment plans", 6, 3},
-        {"actActiveBilingRules", "Current billing rules", 6, 4},
-        {"actActivePolicyClaims", "Current policy claims", 6, 5},
-        {"actActiveTasks", "Current tasks", 6, 7},
-        {"actDischarge", "Current discharge", 6, 6},
+        {&ClientListDemographics, "Demographics", 2, 0},
+        {&ClientListPaymentInfo, "Payment Information", 3, 0},
+        {&ClientListGuardian, "Guardian", 4, 0},
+        {&ClientListContacts, "Contacts", 5, 0},
+        {&ClientListIncidents, "Incidents", 6, 0},
+        {nullptr, "-", 0, 0},
+        {&ClientListStatistics, "Current statistics", 6, 2},
+        {&ClientListIntake, "Current Intake", 6, 8},
+        {&ClientListTreatmentPlans, "Current treatment plans", 6, 3},
+        {&ClientListBillingRules, "Current billing rules", 6, 4},
+        {&ClientListPolicyClaims, "Current policy claims", 6, 5},
+        {&ClientListTasks, "Current tasks", 6, 7},
+        {&ClientListDischargePage, "Current discharge", 6, 6},
+    };
+    // Each page opens the record at the row's office, where its access must hold.
+    const auto opens = [this](const TKalmoraScreenAction *AEntry) {
+        return [this, AEntry](TCustomAction *A) { A->SetEnabled(Offers(*AEntry, CurrentRowLocation())); };
     };
     actClients = new TCustomActionList(this);
-    actClientGeneral = actClients->Add(QStringLiteral("actClientGeneral"), QStringLiteral("General"));
+    actClientGeneral = actClients->Add(QLatin1String(ClientListGeneral.Action), QStringLiteral("General"));
+    actClientGeneral->OnUpdate = opens(&ClientListGeneral);
     actClientGeneral->OnExecute = [this](TCustomAction *) { OpenCurrentClient(); };
     for (const TRow &r : rows) {
-        TCustomAction *a = actClients->Add(QString::fromLatin1(r.Name), QString::fromLatin1(r.Caption));
+        TCustomAction *a = actClients->Add(r.Entry ? QLatin1String(r.Entry->Action) : QStringLiteral("actSep"),
+                                           QString::fromLatin1(r.Caption));
+        if (r.Entry)
+            a->OnUpdate = opens(r.Entry);
         if (r.ActivePage)
             a->OnExecute = [this, page = r.ActivePage, sub = r.SubActivePage](TCustomAction *) {
                 OpenClientPage(page, sub);

@@ -45,12 +45,15 @@ bool TellProgressNoteRefused(int ANote)
     return true;
 }
 
-void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID)
+void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID,
+                              const TKalmoraScreenAction *AAction)
 {
     constexpr int ProgressNoteScreen = KalmoraScreens::NoteEditor;
     const QString documentation = QLatin1String(KalmoraServiceNames::Documentation);
-    const int note = VarToInt(AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"),
-                                             {AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
+    const QVariantList args{AIncidentID, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1};
+    const int note =
+        VarToInt(AAction ? AForm.CallAction(*AAction, documentation, QStringLiteral("CreateProgressNote"), args)
+                         : AForm.CallFunc(documentation, QStringLiteral("CreateProgressNote"), args));
     if (TellProgressNoteRefused(note))
         return;
     if (note <= 0 || !AForm.Granted(ProgressNoteScreen, KALMORA_PERMISSION_ACCESS, -1))

@@ -150,7 +150,8 @@ void ShowClientsDisconnected();
 // Today's progress note of the incident, for the provider the server picks,
 // opened for the client; the server's refusals are told, and nothing opens
 // without the right on the progress notes.
-void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID);
+void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID,
+                              const TKalmoraScreenAction *AAction = nullptr);
 // Tells the user why the server made no note: -1 no provider, -3 another
 // provider's note; true for those two answers.
 bool TellProgressNoteRefused(int ANote);

@@ -9,6 +9,9 @@ inline constexpr char ContactLogs[] = "M_0_X";
 inline constexpr char OtherContact[] = "M_0_A";
 inline constexpr char Reminders[] = "M_A_8";
 inline constexpr char EDI835Payors[] = "M_5_4";
+inline constexpr char ClientList[] = "M_A_1";
+inline constexpr char PayorList[] = "M_A_2";
+inline constexpr char PendingTasks[] = "M_A_A";
 } // namespace KalmoraScreenNames
 
 namespace KalmoraRightModules {
@@ -40,6 +43,16 @@ inline constexpr int ReminderReport = KalmoraScreens::ReminderListReport;
 inline constexpr int EDI835Payors = KalmoraScreens::EDI835Payors;
 inline constexpr int ClientProfile = KalmoraScreens::ClientProfileReport;
 inline constexpr int ClientRecord = KalmoraScreens::ClientRecord;
+inline constexpr int ClientBillingRules = KalmoraScreens::ClientBillingRules;
+inline constexpr int NoteEditor = KalmoraScreens::NoteEditor;
+inline constexpr int DoctorRecord = KalmoraScreens::DoctorRecord;
+inline constexpr int ClientList = KalmoraScreens::ClientList;
+inline constexpr int PayorList = KalmoraScreens::PayorList;
+inline constexpr int PayorRecord = KalmoraScreens::PayorRecord;
+inline constexpr int PayorServices = KalmoraScreens::PayorServices;
+inline constexpr int PayorInvoices = KalmoraScreens::PayorInvoices;
+inline constexpr int PayorPayments = KalmoraScreens::PayorPayments;
+inline constexpr int ImportPendingForms = KalmoraActionRights::ImportPendingForms;
 } // namespace KalmoraRightModules
 
 namespace KalmoraFunctionNames {
@@ -48,6 +61,14 @@ inline constexpr char CreateContactLogReminder[] = "CreateContactLogReminder";
 inline constexpr char CreateUpdateReminder[] = "CreateUpdateReminder";
 inline constexpr char DeleteReminders[] = "DeleteReminders";
 inline constexpr char CreateEDI835Payor[] = "CreateEDI835Payor";
+inline constexpr char DeleteClientGuardian[] = "DeleteClientGuardian";
+inline constexpr char AddOtherContact[] = "AddOtherContact";
+inline constexpr char AddDoctorContact[] = "AddDoctorContact";
+inline constexpr char JoinGroups[] = "JoinGroups";
+inline constexpr char AuthorizeTreatmentPlan[] = "AuthorizeTreatmentPlan";
+inline constexpr char CreateProgressNote[] = "CreateProgressNote";
+inline constexpr char CreateInvoiceBatch[] = "CreateInvoiceBatch";
+inline constexpr char ProcessClientInvoice[] = "ProcessClientInvoice";
 } // namespace KalmoraFunctionNames
 
 namespace KalmoraTableNames {
@@ -56,6 +77,9 @@ inline constexpr char Other[] = "OTHER";
 inline constexpr char UserReminders[] = "USER_REMINDERS";
 inline constexpr char EDI835Payor[] = "EDI835_PAYOR";
 inline constexpr char PayorEraGroup[] = "PAYOR_ERAGROUP";
+inline constexpr char ClientGuardian[] = "CLIENT_GUARDIAN";
+inline constexpr char Doctor[] = "DOCTOR";
+inline constexpr char ProgressNote[] = "PROGRESS_NOTE";
 } // namespace KalmoraTableNames
 
 namespace KalmoraRecordTags {
@@ -180,6 +204,142 @@ inline constexpr TKalmoraScreenAction ClientScanPhoto{
     KalmoraScreenNames::ClientRecord, "actScanner", KalmoraScreens::ClientRecord,
     KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT, TKalmoraActionOffice::Login, {}, {}};
 
+// The client record's editing items. Rows typed into the incident's grids
+// (diagnoses, measures, authorized providers, billing rules) are stored by
+// the screen's save, so these actions send nothing themselves; a billing
+// rule asks the record's edit right beside the billing rules' own.
+#define KALMORA_CLIENT_RECORD_EDITS(NAME, ACTION, MODULE, BITS)                                                       \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientRecord, ACTION, KalmoraRightModules::MODULE,  \
+                                               BITS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CLIENT_RECORD_EDITS(ClientNewDiagnosis, "actNewDiagnosis", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewMeasure, "actNewMeasure", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewProvider, "actNewProvider", ClientRecord, KALMORA_PERMISSION_EDIT);
+KALMORA_CLIENT_RECORD_EDITS(ClientNewBillingRule, "actNewBillingRule", ClientBillingRules, KALMORA_PERMISSION_EDIT);
+// The duplicate check reads, the incident's page buttons show a page: the
+// record's own access.
+KALMORA_CLIENT_RECORD_EDITS(ClientCheckDuplicate, "btnCheckDuplicate", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage2, "btnIncidentPage2", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage3, "btnIncidentPage3", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage4, "btnIncidentPage4", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage5, "btnIncidentPage5", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage6, "btnIncidentPage6", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage7, "btnIncidentPage7", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage8, "btnIncidentPage8", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage9, "btnIncidentPage9", ClientRecord, KALMORA_PERMISSION_ACCESS);
+KALMORA_CLIENT_RECORD_EDITS(ClientIncidentPage10, "btnIncidentPage10", ClientRecord, KALMORA_PERMISSION_ACCESS);
+// The home-exercise platform's register and info items act at the platform,
+// under its right at the office the record is shown at.
+inline constexpr TKalmoraScreenAction ClientRegisterPhysiotec{
+    KalmoraScreenNames::ClientRecord, "actRegisterPhysiotecClient", KalmoraRightModules::HomeExerciseLaunch,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}};
+inline constexpr TKalmoraScreenAction ClientShowPhysiotec{
+    KalmoraScreenNames::ClientRecord, "actShowPhysiotecClientInfo", KalmoraRightModules::HomeExerciseLaunch,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}};
+#undef KALMORA_CLIENT_RECORD_EDITS
+
+// The client record's items that write at once, each under its right at the
+// sign-in office: the guardian cleared and the file number drawn under the
+// record's edit right; a new contact, employer or family doctor joined to
+// the contact file under that file's add right; groups joined, a plan
+// authorized and a progress note made for the client's incident; the
+// client's invoices produced under the invoicing right.
+inline constexpr TKalmoraScreenAction ClientClearGuardian{
+    KalmoraScreenNames::ClientRecord, "btnClearGuardian", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::DeleteClientGuardian}, {KalmoraTableNames::ClientGuardian}};
+inline constexpr TKalmoraScreenAction ClientAutoGenerate{
+    KalmoraScreenNames::ClientRecord, "btnAutoGenerate", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::GetValue}, {}};
+inline constexpr TKalmoraScreenAction ClientNewContact{
+    KalmoraScreenNames::ClientRecord, "actNewContact", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddOtherContact}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction ClientNewEmployer{
+    KalmoraScreenNames::ClientRecord, "actNewEmployer", KalmoraRightModules::OtherContact, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddOtherContact}, {KalmoraTableNames::Other}};
+inline constexpr TKalmoraScreenAction ClientNewFamilyDoctor{
+    KalmoraScreenNames::ClientRecord, "actNewFamilyDoctor", KalmoraRightModules::DoctorRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AddDoctorContact}, {KalmoraTableNames::Doctor}};
+inline constexpr TKalmoraScreenAction ClientJoinGroups{
+    KalmoraScreenNames::ClientRecord, "actJoinGroups", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::JoinGroups}, {KalmoraTableNames::IncidentTreatmentPlan}};
+inline constexpr TKalmoraScreenAction ClientNewTreatmentPlan{
+    KalmoraScreenNames::ClientRecord, "actNewTreatmentPlan", KalmoraScreens::ClientRecord, KALMORA_PERMISSION_EDIT,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::AuthorizeTreatmentPlan},
+    {KalmoraTableNames::IncidentTreatmentPlan}};
+inline constexpr TKalmoraScreenAction ClientNewProgressNote{
+    KalmoraScreenNames::ClientRecord, "actNewProgressNote", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateProgressNote}, {KalmoraTableNames::ProgressNote}};
+inline constexpr TKalmoraScreenAction ClientProduceInvoice{
+    KalmoraScreenNames::ClientRecord, "actProduceInvoice", KalmoraRightModules::ClientInvoice, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateInvoiceBatch, KalmoraFunctionNames::ProcessClientInvoice},
+    {}};
+
+// The client list: each page of the client's record opens under the record's
+// access at the office of the row it opens; finding, searching and
+// refreshing read what the list shows, under its own access.
+#define KALMORA_CLIENT_LIST_PAGE(NAME, ACTION)                                                                        \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientList, ACTION, KalmoraRightModules::ClientRecord, \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Record, {}, {}}
+KALMORA_CLIENT_LIST_PAGE(ClientListGeneral, "actClientGeneral");
+KALMORA_CLIENT_LIST_PAGE(ClientListDemographics, "actDemographics");
+KALMORA_CLIENT_LIST_PAGE(ClientListPaymentInfo, "actPaymentInfo");
+KALMORA_CLIENT_LIST_PAGE(ClientListGuardian, "actGuardian");
+KALMORA_CLIENT_LIST_PAGE(ClientListContacts, "actContacts");
+KALMORA_CLIENT_LIST_PAGE(ClientListIncidents, "actIncidents");
+KALMORA_CLIENT_LIST_PAGE(ClientListStatistics, "actActiveStatistics");
+KALMORA_CLIENT_LIST_PAGE(ClientListIntake, "actIntake");
+KALMORA_CLIENT_LIST_PAGE(ClientListTreatmentPlans, "actActiveTreatmentPlans");
+KALMORA_CLIENT_LIST_PAGE(ClientListBillingRules, "actActiveBilingRules");
+KALMORA_CLIENT_LIST_PAGE(ClientListPolicyClaims, "actActivePolicyClaims");
+KALMORA_CLIENT_LIST_PAGE(ClientListTasks, "actActiveTasks");
+KALMORA_CLIENT_LIST_PAGE(ClientListDischargePage, "actDischarge");
+#undef KALMORA_CLIENT_LIST_PAGE
+#define KALMORA_CLIENT_LIST_READS(NAME, ACTION)                                                                       \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::ClientList, ACTION, KalmoraRightModules::ClientList, \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_CLIENT_LIST_READS(ClientListFindByPolicyClaim, "actFindClientByPolicyClaim");
+KALMORA_CLIENT_LIST_READS(ClientListFindByInvoice, "actFindClientByInvoice");
+KALMORA_CLIENT_LIST_READS(ClientListFindByHealthNumber, "actFindClientByHealthNumber");
+KALMORA_CLIENT_LIST_READS(ClientListFindByEmail, "actFindClientByEmail");
+KALMORA_CLIENT_LIST_READS(ClientListFindByGuardian, "actFindClientByGuardian");
+KALMORA_CLIENT_LIST_READS(ClientListFindBySIN, "actFindClientBySIN");
+KALMORA_CLIENT_LIST_READS(ClientListSearch, "actSearch");
+KALMORA_CLIENT_LIST_READS(ClientListRefresh, "actRefresh");
+#undef KALMORA_CLIENT_LIST_READS
+
+// The payor list: a new payor is typed on the payor's record, under its add
+// right; the payor's activity screens open under their own access; flagging,
+// choosing by criteria and searching read what the list shows.
+inline constexpr TKalmoraScreenAction PayorListNew{
+    KalmoraScreenNames::PayorList, "actNewRecord", KalmoraRightModules::PayorRecord, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {}, {}};
+#define KALMORA_PAYOR_LIST_OPENS(NAME, ACTION, MODULE)                                                                \
+    inline constexpr TKalmoraScreenAction NAME{KalmoraScreenNames::PayorList, ACTION, KalmoraRightModules::MODULE,     \
+                                               KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}}
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByServices, "actActivityByServices", PayorServices);
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByInvoices, "actActivityByInvoices", PayorInvoices);
+KALMORA_PAYOR_LIST_OPENS(PayorListActivityByPayment, "actActivityByPayment", PayorPayments);
+KALMORA_PAYOR_LIST_OPENS(PayorListFlag, "actSelectCurrent", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListUnflag, "actDeselectCurrent", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListFlagAll, "actSelectAll", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListUnflagAll, "actDeselectAll", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListSelectByFilter, "actSelectByFilter", PayorList);
+KALMORA_PAYOR_LIST_OPENS(PayorListSearch, "actSearch", PayorList);
+#undef KALMORA_PAYOR_LIST_OPENS
+
+// The pending tasks: a visit's progress note is made under the notes' add
+// right at the sign-in office; a task is viewed under the notes' or the
+// documents' access, as what it opens asks; a waiting form is attached to a
+// chart by the import dialog, under the import's right.
+inline constexpr TKalmoraScreenAction PendingTasksAddNote{
+    KalmoraScreenNames::PendingTasks, "actNewRecord", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ADD,
+    TKalmoraActionOffice::Login, {KalmoraFunctionNames::CreateProgressNote}, {KalmoraTableNames::ProgressNote}};
+inline constexpr TKalmoraScreenAction PendingTasksView{
+    KalmoraScreenNames::PendingTasks, "actView", KalmoraRightModules::NoteEditor, KALMORA_PERMISSION_ACCESS,
+    TKalmoraActionOffice::Login, {}, {}, KalmoraScreens::DocumentEditor};
+inline constexpr TKalmoraScreenAction PendingTasksImportForm{
+    KalmoraScreenNames::PendingTasks, "actImportForm", KalmoraRightModules::ImportPendingForms,
+    KALMORA_PERMISSION_ACCESS, TKalmoraActionOffice::Login, {}, {}};
+
 // The other contact's record: a new contact and the deletion under the
 // screen's own rights at the sign-in office; the label, the contact log and
 // the documents under the rights of what they open.
@@ -245,9 +405,24 @@ inline constexpr const TKalmoraScreenAction *RecordsDeclared[] = {
     &ClientAccountSummary, &ClientSearchAppointments, &ClientDischarge, &ClientFlagIncident, &ClientUnflagIncident,
     &ClientFlagAllIncidents, &ClientUnflagAllIncidents, &ClientEditEmployer, &ClientAddContact, &ClientAppendContact, &ClientLoadPhoto,
     &ClientScanPhoto,
+    &ClientNewDiagnosis, &ClientNewMeasure, &ClientNewProvider, &ClientNewBillingRule, &ClientCheckDuplicate,
+    &ClientIncidentPage2, &ClientIncidentPage3, &ClientIncidentPage4, &ClientIncidentPage5, &ClientIncidentPage6,
+    &ClientIncidentPage7, &ClientIncidentPage8, &ClientIncidentPage9, &ClientIncidentPage10,
+    &ClientRegisterPhysiotec, &ClientShowPhysiotec, &ClientClearGuardian, &ClientAutoGenerate, &ClientNewContact,
+    &ClientNewEmployer, &ClientNewFamilyDoctor, &ClientJoinGroups, &ClientNewTreatmentPlan, &ClientNewProgressNote,
+    &ClientProduceInvoice,
+    &ClientListGeneral, &ClientListDemographics, &ClientListPaymentInfo, &ClientListGuardian, &ClientListContacts,
+    &ClientListIncidents, &ClientListStatistics, &ClientListIntake, &ClientListTreatmentPlans, &ClientListBillingRules,
+    &ClientListPolicyClaims, &ClientListTasks, &ClientListDischargePage, &ClientListFindByPolicyClaim,
+    &ClientListFindByInvoice, &ClientListFindByHealthNumber, &ClientListFindByEmail, &ClientListFindByGuardian,
+    &ClientListFindBySIN, &ClientListSearch, &ClientListRefresh,
+    &PayorListNew, &PayorListActivityByServices, &PayorListActivityByInvoices, &PayorListActivityByPayment,
+    &PayorListFlag, &PayorListUnflag, &PayorListFlagAll, &PayorListUnflagAll, &PayorListSelectByFilter,
+    &PayorListSearch, &PendingTasksAddNote, &PendingTasksView, &PendingTasksImportForm,
 };
 inline constexpr const char *RecordsFullyDeclared[] = {KalmoraScreenNames::ContactLogs, KalmoraScreenNames::OtherContact,
-                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors};
+                                                       KalmoraScreenNames::Reminders, KalmoraScreenNames::EDI835Payors,
+                                                       KalmoraScreenNames::ClientRecord, KalmoraScreenNames::PendingTasks};
 // clang-format on
 
 } // namespace KalmoraScreenActions

@@ -6,6 +6,7 @@
 #include "EditorEndToEnd.h"
 #include "GridClicks.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Clinical/KalmoraPendingTasksModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Clinical/KalmoraReEvaluationModule.h"
@@ -61,6 +62,8 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO USER_SETTINGS (USERID, STARTUP_SCREEN) VALUES (?, 'T')"), {FProvider});
         for (int module : {10016, 10017, 10080, TCustomDocumentStandIn::ID()})
             Server.SetPrivilege(FProvider, 1, module, 0x8000 | 7);
+        // Attaching a waiting form to a chart is the import's right.
+        Server.SetPrivilege(FProvider, 1, KalmoraActionRights::ImportPendingForms, KALMORA_PERMISSION_ACCESS);
         (void)ModuleClassOf<TKalmoraPendingTasksModule>();
         (void)ModuleClassOf<TKalmoraProgressNoteModule>();
         (void)ModuleClassOf<TKalmoraReEvaluationModule>();

@@ -4,6 +4,7 @@
 // server takes it, the offered one run through its own widget, the other
 // sent as the screen would send it. (The walk of every screen for actions
 // without a declaration is test_EndToEnd_ActionWalk.)
+#include "../../Server/Core/ScreenActionsRecordsWrites.h"
 #include "ScreenActionScreens.h"
 
 #include <functional>
@@ -140,8 +141,11 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsOfferedExactlyWhereTheServe
     TOfferTally tally;
     QStringList unreached;
     // Every write the registry declares for the record; an action that only
-    // opens a screen or moves the view sends none.
+    // opens a screen or moves the view sends none, and the record's items
+    // that write at once have a test of their own.
     for (const TKalmoraScreenAction *action : WritingActions({KalmoraScreenNames::ClientRecord})) {
+        if (ScreenActionsRecordsWrites::TestedApart(action))
+            continue;
         SCOPED_TRACE(action->Name().toStdString());
         const QString table = QLatin1String(action->Tables[0]);
         const TListed *listed = ListedRows(table);

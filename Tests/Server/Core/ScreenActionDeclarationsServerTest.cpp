@@ -8,6 +8,7 @@
 // a request naming an action is held to the functions and tables its entry
 // names, and an action nobody declared is refused.
 #include "../ServerFixture.h"
+#include "ScreenActionsRecordsWrites.h"
 
 #include "Catalogue/KalmoraScreenActions.h"
 #include "Variants.h"
@@ -348,6 +349,9 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
 {
     int tried = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        // The client record's items that write at once have a test of their own.
+        if (ScreenActionsRecordsWrites::TestedApart(action))
+            continue;
         // An action that only opens another screen sends nothing under its name.
         if (!Writes(*action))
             continue;

@@ -311,6 +311,10 @@ protected:
 TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecordsOfficeAndRefusedOtherwise)
 {
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
+        // The appointment book's and the note editor's writes have a test of their own.
+        if (QLatin1String(action->Screen) == QLatin1String(KalmoraScreenNames::AppointmentBook)
+            || QLatin1String(action->Screen) == QLatin1String(KalmoraScreenNames::ProgressNoteEditor))
+            continue;
         SCOPED_TRACE(action->Name().toStdString());
         const auto sample = Samples().find(action);
         // An action that only opens another screen sends nothing under its name.

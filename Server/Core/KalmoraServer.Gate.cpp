@@ -269,15 +269,18 @@ QList<int> TKalmoraServer::RecordOffices(const QString &ATable, const QList<QVar
     Run([&](QSqlDatabase &db) {
         const QStringList columns = clients ? QStringList() : TableColumns(db, table);
         const bool incident = columns.contains(QStringLiteral("INCIDENT_ID"), Qt::CaseInsensitive);
-        // A row kept for an office of its own (a waiting list entry) is that office's.
-        const bool own = columns.contains(QStringLiteral("SERVICELOCATION_ID"), Qt::CaseInsensitive);
+        // A row kept for an office of its own (a waiting list entry, an
+        // appointment, a day's note of the book) is that office's.
+        const bool booked = table == QLatin1String("APPOINTMENT") || table == QLatin1String("SCHEDULING_NOTE");
+        const QString office = booked ? QStringLiteral("LOCATION_ID") : QStringLiteral("SERVICELOCATION_ID");
+        const bool own = columns.contains(office, Qt::CaseInsensitive);
         for (const QVariant &id : AIDs) {
             bool found = false;
             if (clients)
                 found = add(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM CONTACT WHERE ID = ?"), {id}));
             if (!found && own)
-                found = add(SQLScalar(
-                    db, QStringLiteral("SELECT SERVICELOCATION_ID FROM %1 WHERE ID = ?").arg(Quoted(table)), {id}));
+                found = add(
+                    SQLScalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(office, Quoted(table)), {id}));
             if (!found && incident)
                 found = add(SQLScalar(db, QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 R JOIN INCIDENT I ON I.ID = "
                                                  "R.INCIDENT_ID WHERE R.ID = ?")

@@ -1149,6 +1149,23 @@ TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights)
     return WriteRight(AActionRights, KalmoraRightBits::Access).AtRecordsOffice();
 }
 
+TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights, const char *ATable, int AArg)
+{
+    return NamingScheduleRows(ScheduleChange(AActionRights), ATable, AArg);
+}
+
+TKalmoraAccess NamingScheduleRows(TKalmoraAccess AAccess, const char *ATable, int AArg)
+{
+    AAccess.Rows = [table = QString::fromLatin1(ATable), AArg](const TSOARequest &ARequest) {
+        TKalmoraNamedRows named{table, {}};
+        for (const QString &id : ARequest.Args.value(AArg).toString().split(u',', Qt::SkipEmptyParts))
+            if (const qlonglong key = id.trimmed().toLongLong(); key > 0)
+                named.IDs << key;
+        return named;
+    };
+    return AAccess;
+}
+
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
 {
     AServer.Publish(KalmoraServerScheduleLocal::UpdateTopic, {ALocationID, ASession.ID});

@@ -27,6 +27,12 @@ void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalm
 // them; the handlers check the one the change needs at the appointment's
 // office too. The book's own add right is no stand-in for any of them.
 TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights);
+// The same for a change that names its rows of ATable by argument AArg (IDs
+// separated by commas): a screen action held at the record's office is
+// asked there, at the office each row is kept for.
+TKalmoraAccess ScheduleChange(std::initializer_list<int> AActionRights, const char *ATable, int AArg);
+// AAccess naming its rows of ATable by argument AArg, as above.
+TKalmoraAccess NamingScheduleRows(TKalmoraAccess AAccess, const char *ATable, int AArg);
 
 // The result fields the catalogue declares for a function, without origins:
 // a handler that works its rows out streams them so, and a save of such rows

@@ -833,41 +833,57 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ChangeAppointmentStatus", ChangeAppointmentStatus, ScheduleChange({StatusRight})},
-    });
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "CheckIn", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); },
-         ScheduleChange({BookRight})},
-        {Schedule, "CheckOut", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); },
-         ScheduleChange({BookRight})},
-    });
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ConfirmAppointment", ConfirmAppointment, ScheduleChange({BookRight})},
-        {Schedule, "DeleteAppointment", DeleteAppointment, ScheduleChange({DeleteRight, DeleteBlockRight})},
-        {Schedule, "ChangeAppointmentNotes", ChangeAppointmentNotes, ScheduleChange({NoteRight})},
-        {Schedule, "ChangeSchedulingNotes", ChangeSchedulingNotes, ScheduleChange({NoteRight})},
-        {Schedule, "MoveToWaitingList", MoveToWaitingList, ScheduleChange({StatusRight})},
-    });
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "MoveAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); },
-         ScheduleChange({BookRight, BlockRight})},
-        {Schedule, "CopyAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); },
-         ScheduleChange({BookRight, BlockRight})},
-    });
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {
-        {Schedule, "ChangeAppointmentDuration", ChangeAppointmentDuration, ScheduleChange({BookRight, BlockRight})},
-        {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription, ScheduleChange({BlockRight})},
-        {Schedule, "RecurrAppointment", RecurrAppointment, ScheduleChange({BookRight, BlockRight})},
-        {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor, ScheduleChange({BookRight, BlockRight})},
-        {Schedule, "AppointmentDetail", AppointmentDetail, ReadRight({BookModule, KalmoraActionRights::FindAppointments})},
-        {Lookup, "AppointmentReasons", AppointmentReasons, SessionRead("a code list the screens pick from")},
-        {Lookup, "AppointmentReason", AppointmentReason, SessionRead("a code of a code list")},
-        {Operation, "APPOINTMENT_CHARGE", AppointmentCharge, ReadRight(KalmoraScreens::PostingViews())},
-        {Operation, "CommitTransactions", CommitTransactions, KalmoraServicePosting::BatchWrite(PostingWrite())},
-        {Operation, "DeleteBatchTransaction", DeleteBatchTransaction,
-         KalmoraServicePosting::BatchWrite(PostingWrite())},
-    });
+    // The rows each change names, so that a screen action is asked at their office.
+    const char *const Appointments = "APPOINTMENT";
+    KalmoraServerAreaHelpers::RegisterHandlers(server,
+                                               {
+                                                   {Schedule, "ChangeAppointmentStatus", ChangeAppointmentStatus,
+                                                    ScheduleChange({StatusRight}, Appointments, 0)},
+                                               });
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server, {
+                    {Schedule, "CheckIn", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); },
+                     ScheduleChange({BookRight}, Appointments, 0)},
+                    {Schedule, "CheckOut", [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); },
+                     ScheduleChange({BookRight}, Appointments, 0)},
+                });
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server,
+        {
+            {Schedule, "ConfirmAppointment", ConfirmAppointment, ScheduleChange({BookRight}, Appointments, 1)},
+            {Schedule, "DeleteAppointment", DeleteAppointment,
+             ScheduleChange({DeleteRight, DeleteBlockRight}, Appointments, 0)},
+            {Schedule, "ChangeAppointmentNotes", ChangeAppointmentNotes, ScheduleChange({NoteRight}, Appointments, 0)},
+            {Schedule, "ChangeSchedulingNotes", ChangeSchedulingNotes,
+             ScheduleChange({NoteRight}, "SCHEDULING_NOTE", 0)},
+            {Schedule, "MoveToWaitingList", MoveToWaitingList, ScheduleChange({StatusRight}, Appointments, 0)},
+        });
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server, {
+                    {Schedule, "MoveAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); },
+                     ScheduleChange({BookRight, BlockRight}, Appointments, 0)},
+                    {Schedule, "CopyAppointment", [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); },
+                     ScheduleChange({BookRight, BlockRight}, Appointments, 0)},
+                });
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server,
+        {
+            {Schedule, "ChangeAppointmentDuration", ChangeAppointmentDuration,
+             ScheduleChange({BookRight, BlockRight}, Appointments, 0)},
+            {Schedule, "ChangeAppointmentDescription", ChangeAppointmentDescription,
+             ScheduleChange({BlockRight}, Appointments, 0)},
+            {Schedule, "RecurrAppointment", RecurrAppointment, ScheduleChange({BookRight, BlockRight})},
+            {Schedule, "ApplyAppointmentColor", ApplyAppointmentColor,
+             ScheduleChange({BookRight, BlockRight}, Appointments, 0)},
+            {Schedule, "AppointmentDetail", AppointmentDetail,
+             ReadRight({BookModule, KalmoraActionRights::FindAppointments})},
+            {Lookup, "AppointmentReasons", AppointmentReasons, SessionRead("a code list the screens pick from")},
+            {Lookup, "AppointmentReason", AppointmentReason, SessionRead("a code of a code list")},
+            {Operation, "APPOINTMENT_CHARGE", AppointmentCharge, ReadRight(KalmoraScreens::PostingViews())},
+            {Operation, "CommitTransactions", CommitTransactions, KalmoraServicePosting::BatchWrite(PostingWrite())},
+            {Operation, "DeleteBatchTransaction", DeleteBatchTransaction,
+             KalmoraServicePosting::BatchWrite(PostingWrite())},
+        });
     using KalmoraServerArguments::Declared;
     server.DeclareArguments(Schedule, QStringLiteral("ChangeAppointmentDuration"),
                             Declared({"Appointment=id!", "Duration=minutes"}));

@@ -558,25 +558,33 @@ void Register(TKalmoraServer &AServer)
     // the book's settings dialog keeps the office hours in the same rows
     AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, KalmoraScreens::CustomizeScheduleSettings});
     AServer.SetTableModules(QStringLiteral("PHONE_CALLING"), {PhoneSettingsModule});
-    KalmoraServerAreaHelpers::RegisterHandlers(AServer, {
-        {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments,
-         ReadRight({EmailNotificationModule, KalmoraScreens::Schedule})},
-        {Schedule, "PHONE_CALLS", PhoneCalls, ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
-        {Schedule, "APPOINTMENT_PHONECALL", AppointmentPhoneCall,
-         ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
-        {Schedule, "EmailAppointment", EmailAppointment,
-         WriteRight({EmailNotificationModule}, KalmoraRightBits::Access)},
-        {Schedule, "PhoneCall", PhoneCall, WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
-        {Schedule, "SetAppointmentMessage", SetAppointmentMessage,
-         WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
-        {Schedule, "UpdateIncident", UpdateIncident, WriteRight({IncidentStatusRight}, KalmoraRightBits::Access)},
-        {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance, WriteRight({KalmoraActionRights::BookAppointments}, KalmoraRightBits::Edit)},
-        {Schedule, "CheckTimeSheet", CheckTimeSheet, ReadRight({KalmoraScreens::Schedule, KalmoraScreens::Timesheets})},
-        {Operation, "ApptNotification", ApptNotificationReport,
-         ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport, KalmoraScreens::Schedule})},
-        {Operation, "PhoneCalls", PhoneCallsReport,
-         ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport, KalmoraScreens::Schedule})},
-    });
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        AServer,
+        {
+            {Schedule, "EMAIL_APPOINTMENTS", EmailAppointments,
+             ReadRight({EmailNotificationModule, KalmoraScreens::Schedule})},
+            {Schedule, "PHONE_CALLS", PhoneCalls, ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
+            {Schedule, "APPOINTMENT_PHONECALL", AppointmentPhoneCall,
+             ReadRight({PhoneCallModule, KalmoraScreens::Schedule})},
+            {Schedule, "EmailAppointment", EmailAppointment,
+             NamingScheduleRows(WriteRight({EmailNotificationModule}, KalmoraRightBits::Access), "APPOINTMENT", 0)},
+            {Schedule, "PhoneCall", PhoneCall,
+             NamingScheduleRows(WriteRight({PhoneCallModule}, KalmoraRightBits::Access), "APPOINTMENT", 0)},
+            {Schedule, "SetAppointmentMessage", SetAppointmentMessage,
+             WriteRight({PhoneCallModule}, KalmoraRightBits::Access)},
+            {Schedule, "UpdateIncident", UpdateIncident,
+             NamingScheduleRows(WriteRight({IncidentStatusRight}, KalmoraRightBits::Access), "INCIDENT", 0)},
+            {Schedule, "UpdateGroupAttendance", UpdateGroupAttendance,
+             WriteRight({KalmoraActionRights::BookAppointments}, KalmoraRightBits::Edit)},
+            {Schedule, "CheckTimeSheet", CheckTimeSheet,
+             ReadRight({KalmoraScreens::Schedule, KalmoraScreens::Timesheets})},
+            {Operation, "ApptNotification", ApptNotificationReport,
+             ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport,
+                        KalmoraScreens::Schedule})},
+            {Operation, "PhoneCalls", PhoneCallsReport,
+             ReadRight({EmailNotificationModule, PhoneCallModule, KalmoraScreens::AppointmentReminderListReport,
+                        KalmoraScreens::Schedule})},
+        });
     // What the writes above are sent, checked before their handlers run.
     AServer.DeclareArguments(Schedule, QStringLiteral("EmailAppointment"),
                              KalmoraServerArguments::Declared({"Appointments=ids"}));

@@ -8,6 +8,7 @@
 #include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -79,37 +80,39 @@ using KalmoraClinicalControls::WarnAt;
 void TKalmoraProgressNoteModuleForm::BuildNoteActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
-    AddActionRows(actPublics, {
-        // A note another user holds open, or a colleague's without the
-        // right to others' notes, takes no change from here: what was typed
-        // would be refused at the save.
-        {&actComments, "actComments", "Comments", nullptr, 65,
-         [this] {
-             return LockedBy().isEmpty() && WorksOnNote(NoteRecord())
-                    && (Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
-         },
-         [this] { EditComments(); }},
-        {&actBodyMap, "actBodyMap", "Body map", nullptr, 80,
-         [this] { return Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS); }, [this] { EditBodyMap(); }},
-        {&actClientSignature, "actClientSignature", "Client signature", nullptr, 98,
-         [this] { return LockedBy().isEmpty() && WorksOnNote(NoteRecord()); }, [this] { EditClientSignature(); }},
-        {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1,
-         [this] {
-             return Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()
-                    && VarToBool(Module()->GetContexts(QStringLiteral("Chargeable")));
-         },
-         [this] { NewTreatment(); }, QKeySequence(Qt::Key_F10)},
-        {&actAnnotation, "actAnnotation", "Create progress note annotation", nullptr, -1,
-         [this] { return Granted(ModuleID, KALMORA_PERMISSION_ADD); }, [this] { CreateAnnotation(); }},
-        {&actClientPortal, "actClientPortal", "Change portal availability", nullptr, 108,
-         [this] {
-             return Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
-                    && VarToStr(NoteValue(QStringLiteral("STATUS"))) == KalmoraNoteStatus::CompleteSigned;
-         },
-         [this] { ToggleClientPortal(); }},
-        {&actRecentNotes, "actRecentNotes", "Copy && Paste Recent Notes", nullptr, -1,
-         [this] { return FCurrentEditor != nullptr; }, [] {}},
-    });
+    AddActionRows(
+        actPublics,
+        {
+            // A note another user holds open, or a colleague's without the
+            // right to others' notes, takes no change from here: what was typed
+            // would be refused at the save.
+            {&actComments, "actComments", "Comments", nullptr, 65,
+             [this] {
+                 return LockedBy().isEmpty() && WorksOnNote(NoteRecord())
+                        && (Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
+             },
+             [this] { EditComments(); }},
+            {&actBodyMap, "actBodyMap", "Body map", nullptr, 80,
+             [this] { return Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS); }, [this] { EditBodyMap(); }},
+            {&actClientSignature, "actClientSignature", "Client signature", nullptr, 98,
+             [this] { return LockedBy().isEmpty() && WorksOnNote(NoteRecord()); }, [this] { EditClientSignature(); }},
+            {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1,
+             [this] {
+                 return Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()
+                        && VarToBool(Module()->GetContexts(QStringLiteral("Chargeable")));
+             },
+             [this] { NewTreatment(); }, QKeySequence(Qt::Key_F10)},
+            {&actAnnotation, "actAnnotation", "Create progress note annotation", nullptr, -1,
+             [this] { return Offers(KalmoraScreenActions::NoteAnnotation); }, [this] { CreateAnnotation(); }},
+            {&actClientPortal, "actClientPortal", "Change portal availability", nullptr, 108,
+             [this] {
+                 return Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
+                        && VarToStr(NoteValue(QStringLiteral("STATUS"))) == KalmoraNoteStatus::CompleteSigned;
+             },
+             [this] { ToggleClientPortal(); }},
+            {&actRecentNotes, "actRecentNotes", "Copy && Paste Recent Notes", nullptr, -1,
+             [this] { return FCurrentEditor != nullptr; }, [] {}},
+        });
     actPrint->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS) && (ProgressNoteID() > 0 || IsModified()));
     };
@@ -219,7 +222,13 @@ void TKalmoraProgressNoteModuleForm::AddShortcutAction(const TShortcutRow &row)
     a->setObjectName(QString::fromLatin1(row.Name));
     if (row.Key)
         a->setShortcut(QKeySequence(row.Key));
-    a->OnUpdate = [this, row](TCustomAction *A) { A->SetEnabled(ShortcutAllowed(row.Right, row.NeedsClient)); };
+    // Each shortcut is offered from its declaration.
+    const TKalmoraScreenAction *declared =
+        KalmoraFindScreenAction(QLatin1String(KalmoraScreenNames::ProgressNoteEditor), QLatin1String(row.Name));
+    a->OnUpdate = [this, row, declared](TCustomAction *A) {
+        A->SetEnabled(declared ? (!row.NeedsClient || ClientID() > 0) && Offers(*declared)
+                               : ShortcutAllowed(row.Right, row.NeedsClient));
+    };
     a->OnExecute = [this, row](TCustomAction *) {
         const auto step = [this, row] { row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents)); };
         if (row.Suspend)
@@ -429,10 +438,10 @@ void TKalmoraProgressNoteModuleForm::CreateAnnotation()
     // The note is saved before the annotation is made: a refused save makes none.
     if (!SendChanges())
         return;
-    const int answer = VarToInt(CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
-                                         {incident, VarToInt(cbxPrimaryProviders->AsValue()),
-                                          VarToInt(cbxCoProviders->AsValue()), date.startOfDay(), QStringLiteral("N"), 1,
-                                          -1}));
+    const int answer =
+        VarToInt(CallAction(KalmoraScreenActions::NoteAnnotation, Documentation, QStringLiteral("CreateProgressNote"),
+                            {incident, VarToInt(cbxPrimaryProviders->AsValue()), VarToInt(cbxCoProviders->AsValue()),
+                             date.startOfDay(), QStringLiteral("N"), 1, -1}));
     if (answer == -1) {
         WarnAt(cbxPrimaryProviders, QStringLiteral("Progress note provider is missing."));
         return;

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Catalogue/KalmoraScreenActions.h"
 #include "Catalogue/KalmoraActionRights.h"
 #include "LocaleFormat.h"
 #include "Records/KalmoraRecordsParts.h"
@@ -330,18 +331,23 @@ void TKalmoraProgressNoteModuleForm::BuildPages(QWidget *AParent, QVBoxLayout *A
 void TKalmoraProgressNoteModuleForm::BuildActions()
 {
     using namespace KalmoraProgressNoteModuleLocal;
-    AddActionRows(actPublics, {
-        {&actPrevious, "actPrevious", "Previous progress note", nullptr, -1, nullptr, [this] { Navigate(-1); }},
-        {&actToday, "actToday", "Today's progress note", nullptr, -1, nullptr, [this] { Navigate(0); }},
-        {&actNext, "actNext", "Next progress note", nullptr, -1, nullptr, [this] { Navigate(1); }},
-        {&actSave, "actSave", "Save", nullptr, 49, [this] { return IsModified(); }, [this] { SaveNote(); }},
-        {&actDelete, "actDelete", "Delete progress note", nullptr, -1,
-         [this] { return ProgressNoteID() > 0 && Granted(ModuleID, KALMORA_PERMISSION_DELETE); },
-         [this] { DeleteNote(); }},
-        {&actUnlock, "actUnlock", "Unlock", nullptr, -1, nullptr, [this] { UnlockNote(); }},
-        // Bound by the note actions.
-        {&actPrint, "actPrint", "Print progress note", nullptr, -1, nullptr, nullptr},
-    });
+    AddActionRows(
+        actPublics,
+        {
+            {&actPrevious, "actPrevious", "Previous progress note", nullptr, -1,
+             [this] { return Offers(KalmoraScreenActions::NotePrevious); }, [this] { Navigate(-1); }},
+            {&actToday, "actToday", "Today's progress note", nullptr, -1,
+             [this] { return Offers(KalmoraScreenActions::NoteToday); }, [this] { Navigate(0); }},
+            {&actNext, "actNext", "Next progress note", nullptr, -1,
+             [this] { return Offers(KalmoraScreenActions::NoteNext); }, [this] { Navigate(1); }},
+            {&actSave, "actSave", "Save", nullptr, 49, [this] { return IsModified(); }, [this] { SaveNote(); }},
+            {&actDelete, "actDelete", "Delete progress note", nullptr, -1,
+             [this] { return ProgressNoteID() > 0 && Granted(ModuleID, KALMORA_PERMISSION_DELETE); },
+             [this] { DeleteNote(); }},
+            {&actUnlock, "actUnlock", "Unlock", nullptr, -1, nullptr, [this] { UnlockNote(); }},
+            // Bound by the note actions.
+            {&actPrint, "actPrint", "Print progress note", nullptr, -1, nullptr, nullptr},
+        });
     actUnlock->OnUpdate = [this](TCustomAction *A) {
         A->SetVisible(Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));
         A->SetEnabled(!LockedBy().isEmpty() && Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));

@@ -5,6 +5,7 @@
 // program through the module manager or a dialog hook.
 #include "KalmoraScheduleModule.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -19,6 +20,7 @@
 #include "KalmoraScheduleActions.h"
 #include "ListControls/OrbelComboBox.h"
 #include "PhoneCallIntegration.h"
+#include "SOATransportClient.h"
 #include "Seams.h"
 #include "Shell/KalmoraFormText.h"
 #include "Variants.h"
@@ -174,6 +176,11 @@ bool TKalmoraScheduleModuleForm::ActionGranted(int ARight)
     return Granted(ARight, 0x8000, ActionLocationID());
 }
 
+bool TKalmoraScheduleModuleForm::BookOffers(const TKalmoraScreenAction &AAction)
+{
+    return ActionLocationID() > 0 && Offers(AAction, ActionLocationID());
+}
+
 void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
 {
     // ---- launchers -----------------------------------------------------------------
@@ -181,7 +188,7 @@ void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
     {
         const char *Name;
         const char *Caption;
-        int Right;
+        const TKalmoraScreenAction *Declared;
         const char *Title;
         const char *Instruction;
         int Key;
@@ -189,7 +196,8 @@ void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
     const auto activity = [&](const TLauncher &L, bool ANeedsIncident, std::function<void(int, int)> AOpen) {
         TCustomAction *a = ClientAction(L.Name, QString::fromLatin1(L.Caption), L.Key ? QKeySequence(L.Key) : QKeySequence());
         a->OnUpdate = [this, L, ANeedsIncident](TCustomAction *A) {
-            A->SetEnabled(ActionClientID() > 0 && (!ANeedsIncident || cbxIncidents->ValueExists()) && ActionGranted(L.Right));
+            A->SetEnabled(ActionClientID() > 0 && (!ANeedsIncident || cbxIncidents->ValueExists())
+                          && Offers(*L.Declared, ActionLocationID()));
         };
         a->OnExecute = [this, L, AOpen](TCustomAction *) {
             if (RefuseDeletedClient(QString::fromLatin1(L.Title), QString::fromLatin1(L.Instruction)))
@@ -197,28 +205,28 @@ void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
             AOpen(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
         };
     };
-    activity({"actActivityByService", "Activity by service", KalmoraScreens::ClientServices, "Activities by Service",
-              "Can not retrieve service data for the client.", Qt::Key_F5},
+    activity({"actActivityByService", "Activity by service", &KalmoraScreenActions::BookActivityByService,
+              "Activities by Service", "Can not retrieve service data for the client.", Qt::Key_F5},
              true, [this](int C, int I) {
                  if (C > 0 && I > 0)
                      OpenClientServices(C, I);
              });
-    activity({"actActivityByInvoice", "Activity by invoice", KalmoraScreens::ClientInvoices, "Activities by Invoice",
-              "Can not retrieve invoice data for the client.", Qt::Key_F6},
+    activity({"actActivityByInvoice", "Activity by invoice", &KalmoraScreenActions::BookActivityByInvoice,
+              "Activities by Invoice", "Can not retrieve invoice data for the client.", Qt::Key_F6},
              true, [this](int C, int I) {
                  if (C > 0 && I > 0)
                      OpenClientInvoices(C, I);
              });
-    activity({"actActivityByPayment", "Activity by payment", KalmoraScreens::ClientPayments, "Activities by Payment",
-              "Can not retrieve payment data for the client.", 0},
+    activity({"actActivityByPayment", "Activity by payment", &KalmoraScreenActions::BookActivityByPayment,
+              "Activities by Payment", "Can not retrieve payment data for the client.", 0},
              true, [this](int C, int I) { OpenClientPayments(C, I); });
-    activity({"actClientProgressNotes", "Activity by progress note", KalmoraScreens::ClientNotes, "Activities by Progress Note",
-              "Can not retrieve progress note data for the client.", Qt::Key_F7},
+    activity({"actClientProgressNotes", "Activity by progress note", &KalmoraScreenActions::BookActivityByNote,
+              "Activities by Progress Note", "Can not retrieve progress note data for the client.", Qt::Key_F7},
              false, [this](int C, int) { OpenClientProgressNotes(C, IncidentSelectorValue(), QStringLiteral("*")); });
-    activity({"actActivityByDocument", "Activity by Document", KalmoraScreens::ClientDocuments, "Activities by Document",
-              "Can not retrieve document data for the client.", Qt::Key_F8},
+    activity({"actActivityByDocument", "Activity by Document", &KalmoraScreenActions::BookActivityByDocument,
+              "Activities by Document", "Can not retrieve document data for the client.", Qt::Key_F8},
              false, [this](int C, int I) { OpenClientDocuments(C, I); });
-    activity({"actClientContactLogs", "Client contact logs", KalmoraScreens::ContactLogs, "Contact Logs",
+    activity({"actClientContactLogs", "Client contact logs", &KalmoraScreenActions::BookContactLogs, "Contact Logs",
               "Can not retrieve contact log data for the client.", 0},
              false, [this](int C, int) { OpenContactLogs(C); });
 }
@@ -228,41 +236,53 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
     return {
         // Goals stay reachable without a client: the goal screen asks for one.
         {"actActivityByGoal", QStringLiteral("Activity by goal"), QKeySequence(), false,
-         [this] { return ActionGranted(KalmoraScreens::GoalSheets); },
+         [this] { return Offers(KalmoraScreenActions::BookActivityByGoal, ActionLocationID()); },
          [this] {
-            if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
-                                     QStringLiteral("Can not retrieve goal data for the client.")))
-                OpenClientGoals(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+             if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
+                                      QStringLiteral("Can not retrieve goal data for the client.")))
+                 OpenClientGoals(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
          }},
         {"actClientAccountSummary", QStringLiteral("Client account summary"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::ClientAccountSummary, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookAccountSummary, LocationValue()); },
          [this] {
-            if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
-                                     QStringLiteral("Can not retreive client account summary")) &&
-                ActionClientID() > 0)
-                OpenClientAccountSummary(ActionClientID());
+             if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
+                                      QStringLiteral("Can not retreive client account summary"))
+                 && ActionClientID() > 0)
+                 OpenClientAccountSummary(ActionClientID());
          }},
         {"actClientDetail", QStringLiteral("Client Detail"), QKeySequence(), true,
-         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraScreens::ClientRecord); },
+         [this] { return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookClientDetail, ActionLocationID()); },
          [this] { ClientDetail(); }},
 
         {"actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && ActionGranted(KalmoraActionRights::NewTreatment); },
+         [this] {
+             return ActionLocationID() > 0 && ActionClientID() > 0 && cbxIncidents->ValueExists()
+                    && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow())
+                    && Offers(KalmoraScreenActions::BookNewTreatment, ActionLocationID());
+         },
          [this] { NewTreatment(); }},
         {"actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && (ActionGranted(KalmoraActionRights::ClientInvoicing) || ActionGranted(KalmoraActionRights::PayorInvoicing)); },
+         [this] {
+             return ActionLocationID() > 0 && ActionClientID() > 0
+                    && Offers(KalmoraScreenActions::BookInvoicing, ActionLocationID());
+         },
          [this] { Invoicing(); }},
         {"actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && ActionGranted(KalmoraActionRights::Payments); },
+         [this] {
+             return ActionLocationID() > 0 && ActionClientID() > 0
+                    && Offers(KalmoraScreenActions::BookPayment, ActionLocationID());
+         },
          [this] { Payment(); }},
 
         {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraActionRights::FindAppointments); },
          [this] {
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [this] {
-                FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1,
-                                -1, -1, false);
-            });
+             return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookFindAppointment, ActionLocationID());
+         },
+         [this] {
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [this] {
+                 FindAppointment(ActionClientID(), LocationValue(),
+                                 ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1, false);
+             });
          }},
     };
 }
@@ -272,47 +292,53 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
 {
     return {
         {"actPrintAppointmentLabel", QStringLiteral("Print appointment label"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && ActionGranted(KalmoraScreens::ClientLabelsReport); },
          [this] {
-            if (ActionClientID() <= 0)
-                return;
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
-                Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
-                       {ActionClientID(), QStringLiteral("S")});
-            });
+             return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookAppointmentLabel, ActionLocationID());
+         },
+         [this] {
+             if (ActionClientID() <= 0)
+                 return;
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                 Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
+                        {ActionClientID(), QStringLiteral("S")});
+             });
          }},
         {"actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = CurrentAppointment();
-            return Granted(KalmoraScreens::BillingSheetsReport, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0;
+             const TKalmoraAppointment *appt = CurrentAppointment();
+             return Offers(KalmoraScreenActions::BookBillingSheets) && appt && !appt->IsBlock()
+                    && appt->ProviderResourceID > 0;
          },
          [this] {
-            const TKalmoraAppointment *appt = CurrentAppointment();
-            if (!appt)
-                return;
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
-                Launch(QStringLiteral("M_419"),
-                       {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
-                       {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
-            });
+             const TKalmoraAppointment *appt = CurrentAppointment();
+             if (!appt)
+                 return;
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                 Launch(QStringLiteral("M_419"),
+                        {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
+                        {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
+             });
          }},
         {"actPrintClientStatements", QStringLiteral("Print Client Statements"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::ClientStatementsReport, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookClientStatements, LocationValue()); },
          [this] {
-            if (ActionClientID() <= 0)
-                return;
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
-                PrintClientStatements(QString::number(ActionClientID()), IncidentSelectorValue(), -1);
-            });
+             if (ActionClientID() <= 0)
+                 return;
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                 PrintClientStatements(QString::number(ActionClientID()), IncidentSelectorValue(), -1);
+             });
          }},
         {"actPrintAccountStatements", QStringLiteral("Print Account Statements"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(KalmoraScreens::AccountStatementsReport, 0x8000, LocationValue()); },
          [this] {
-            if (ActionClientID() <= 0)
-                return;
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
-                PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(), ActionClientID());
-            });
+             return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookAccountStatements, LocationValue());
+         },
+         [this] {
+             if (ActionClientID() <= 0)
+                 return;
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
+                 PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(),
+                                        ActionClientID());
+             });
          }},
     };
 }
@@ -322,58 +348,61 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
 std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::ClientServiceActionRows()
 {
     return {
-        {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(), false,
-         [this] { return IncidentSelectorValue() > 0 && Granted(KalmoraActionRights::ConvertICD9ToICD10, 0x8000, -1); },
+        {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(),
+         false, [this] { return IncidentSelectorValue() > 0 && Offers(KalmoraScreenActions::BookICD9ToICD10); },
          [this] {
-            const int incident = IncidentSelectorValue();
-            const auto convert = Seams::Find(KalmoraScheduleSeams::ICD9ToICD10);
-            if (incident <= 0 || !convert)
-                return;
-            BeginUpdate();
-            TFinally end{[this] { EndUpdate(); }};
-            if (convert(incident))
-                ShowNotes(ActionClientID(), QStringLiteral("PT"), incident);
+             const int incident = IncidentSelectorValue();
+             const auto convert = Seams::Find(KalmoraScheduleSeams::ICD9ToICD10);
+             if (incident <= 0 || !convert)
+                 return;
+             BeginUpdate();
+             TFinally end{[this] { EndUpdate(); }};
+             if (convert(incident))
+                 ShowNotes(ActionClientID(), QStringLiteral("PT"), incident);
          }},
         {"actIncidentMeasure", QStringLiteral("Incident Measure"), QKeySequence(), false,
-         [] { return true; },
+         [this] { return Offers(KalmoraScreenActions::BookIncidentMeasure); },
          [this] {
-            if (!cbxIncidents->ValueExists()) {
-                if (KalmoraGlobalResources)
-                    KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, QStringLiteral("Incident is missing."),
-                                                       QString());
-                return;
-            }
-            BeginUpdate();
-            TFinally end{[this] { EndUpdate(); }};
-            if (const auto measure = Seams::Find(KalmoraScheduleSeams::IncidentMeasure))
-                measure(IncidentSelectorValue());
+             if (!cbxIncidents->ValueExists()) {
+                 if (KalmoraGlobalResources)
+                     KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr,
+                                                        QStringLiteral("Incident is missing."), QString());
+                 return;
+             }
+             BeginUpdate();
+             TFinally end{[this] { EndUpdate(); }};
+             if (const auto measure = Seams::Find(KalmoraScheduleSeams::IncidentMeasure))
+                 measure(IncidentSelectorValue());
          }},
         {"actFoto", QStringLiteral("Register FOTO Patient"), QKeySequence(), false,
-         [this] { return ScheduleModule() && ScheduleModule()->FIncidentID > 0 && ActionGranted(KalmoraActionRights::OutcomeSurvey); },
          [this] {
-            if (ScheduleModule() && ScheduleModule()->FIncidentID > 0 && KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(ScheduleModule()->FIncidentID);
+             return ScheduleModule() && ScheduleModule()->FIncidentID > 0
+                    && Offers(KalmoraScreenActions::BookFoto, ActionLocationID());
+         },
+         [this] {
+             if (ScheduleModule() && ScheduleModule()->FIncidentID > 0 && KalmoraGlobalResources)
+                 KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(ScheduleModule()->FIncidentID);
          }},
         {"actLaunchPhysiotec", QStringLiteral("Launch Wibbi"), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = CurrentAppointment();
-            return appt && !appt->IsBlock() && Granted(KalmoraActionRights::HomeExercisePlatform, 0x8000, -1);
+             const TKalmoraAppointment *appt = CurrentAppointment();
+             return appt && !appt->IsBlock() && Offers(KalmoraScreenActions::BookHomeExercise);
          },
          [this] {
-            if (ActionClientID() <= 0)
-                return;
-            int provider = -1;
-            const int col = grdSchedules->CurrentColumn();
-            if (const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr) {
-                const int type = ResourceTypeOf(rs->ResourceID);
-                if (type == 0 || type == 3)
-                    provider = rs->ProviderID > 0 ? rs->ProviderID : -1;
-                if (provider <= 0)
-                    if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
-                        if (!appt->IsBlock())
-                            provider = appt->ProviderID;
-            }
-            LaunchWibbi(ActionClientID(), IncidentSelectorValue(), provider);
+             if (ActionClientID() <= 0)
+                 return;
+             int provider = -1;
+             const int col = grdSchedules->CurrentColumn();
+             if (const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr) {
+                 const int type = ResourceTypeOf(rs->ResourceID);
+                 if (type == 0 || type == 3)
+                     provider = rs->ProviderID > 0 ? rs->ProviderID : -1;
+                 if (provider <= 0)
+                     if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                         if (!appt->IsBlock())
+                             provider = appt->ProviderID;
+             }
+             LaunchWibbi(ActionClientID(), IncidentSelectorValue(), provider);
          }},
 
     };
@@ -387,18 +416,18 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         // renames it when it opens.
         {"actEmailNotification", QStringLiteral("Email Notificatin for this appointment"), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return ActionLocationID() > 0 && appt && appt->Status() == QLatin1String("P") &&
-                          Granted(KalmoraActionRights::EmailAppointmentNotification, 0x8000, ActionLocationID());
+             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+             return ActionLocationID() > 0 && appt && appt->Status() == QLatin1String("P")
+                    && BookOffers(KalmoraScreenActions::BookEmailNotification);
          },
          [this] { EmailNotification(); }},
         {"actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
-            return ActionLocationID() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
-                          appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
-                          Granted(KalmoraActionRights::PhoneCallAppointmentNotification, 0x8000, ActionLocationID());
+             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+             const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
+             return ActionLocationID() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt
+                    && appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall
+                    && BookOffers(KalmoraScreenActions::BookPhoneCall);
          },
          [this] { PhoneCallNotification(); }},
 
@@ -412,53 +441,53 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
         // ---- client and clinical actions -------------------------------------------------------
         {"actTimeSheet", QStringLiteral("Time sheet"), QKeySequence(), false,
          [this] {
-            const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
-            return grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
-                          Granted(KalmoraScreens::Timesheets, 0x8000, LocationValue());
+             const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
+             return grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G"))
+                    && Offers(KalmoraScreenActions::BookTimeSheet, LocationValue());
          },
          [this] { TimeSheet(); }},
         {"actGroupAttendance", QStringLiteral("Group Attendance..."), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP");
+             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+             return appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP")
+                    && Offers(KalmoraScreenActions::BookGroupAttendance);
          },
          [this] {
-            BeginUpdate();
-            TFinally end{[this] { EndUpdate(); }};
-            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            const auto attendance = Seams::Find(KalmoraScheduleSeams::GroupAttendance);
-            if (!appt || appt->IsBlock() || appt->ContactType != QLatin1String("GP") || !attendance)
-                return;
-            const int incident = appt->IncidentID;
-            const QDate day = appt->StartDate;
-            QString members;
-            if (attendance(incident, -1, appt->Description, day, ActionLocationID() <= 0, members))
-                CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
-                         {incident, QVariant(day), members});
+             BeginUpdate();
+             TFinally end{[this] { EndUpdate(); }};
+             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+             const auto attendance = Seams::Find(KalmoraScheduleSeams::GroupAttendance);
+             if (!appt || appt->IsBlock() || appt->ContactType != QLatin1String("GP") || !attendance)
+                 return;
+             const int incident = appt->IncidentID;
+             const QDate day = appt->StartDate;
+             QString members;
+             if (attendance(incident, -1, appt->Description, day, ActionLocationID() <= 0, members))
+                 CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
+                          {incident, QVariant(day), members});
          }},
         {"actNewClient", QStringLiteral("New client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 1, ActionLocationID()); },
-         [this] { NewClient(); }},
+         [this] { return BookOffers(KalmoraScreenActions::BookNewClient); }, [this] { NewClient(); }},
         {"actNewClientForIncident", QStringLiteral("New client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 1, ActionLocationID()); },
-         [this] { NewClient(); }},
+         [this] { return BookOffers(KalmoraScreenActions::BookNewClientForIncident); }, [this] { NewClient(); }},
         {"actNewClientProfile", QString(), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0; },
-         [] {}},
+         [this] { return ActionLocationID() > 0 && Offers(KalmoraScreenActions::BookNewClientProfile); }, [] {}},
         {"actTelus", QStringLiteral("Telus request listing"), QKeySequence(), false,
-         nullptr,
-         [] {}},
+         [this] { return Offers(KalmoraScreenActions::BookTelus); }, [] {}},
         {"actNewIncident", QStringLiteral("New incident for the current client"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && Granted(KalmoraScreens::ClientRecord, 2, ActionLocationID()); },
-         [this] { NewIncident(); }},
+         [this] { return BookOffers(KalmoraScreenActions::BookNewIncident); }, [this] { NewIncident(); }},
         {"actNewClientProgressNote", QStringLiteral("New client progress note"), QKeySequence(), false,
-         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(KalmoraScreens::NoteEditor, 1, ActionLocationID()); },
+         [this] {
+             return ActionLocationID() > 0 && ActionClientID() > 0 && grdSchedules->Columns()->Count() > 1
+                    && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0
+                    && BookOffers(KalmoraScreenActions::BookNewProgressNote);
+         },
          [this] { NewProgressNote(); }},
         {"actUpdateIncident", QStringLiteral("Update Incident Status"), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = CurrentAppointment();
-            return grdSchedules->RowCount() > 0 && appt && !appt->IsBlock() &&
-                          Granted(KalmoraActionRights::IncidentStatus, 0x8000, appt->LocationID);
+             const TKalmoraAppointment *appt = CurrentAppointment();
+             return grdSchedules->RowCount() > 0 && appt && !appt->IsBlock()
+                    && Offers(KalmoraScreenActions::BookUpdateIncident, appt->LocationID);
          },
          [this] { UpdateIncidentStatus(); }},
     };
@@ -470,48 +499,47 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
     using namespace KalmoraScheduleModuleActionsLocal;
     return {
         {"actDischargeClient", QStringLiteral("Discharge client incident"), QKeySequence(), false,
-         [this] { return LocationValue() > 0 && Granted(KalmoraActionRights::DischargeIncident, 0x8000, LocationValue()); },
+         [this] { return LocationValue() > 0 && Offers(KalmoraScreenActions::BookDischarge, LocationValue()); },
          [this] {
-            if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
-                return;
-            if (ActionClientID() <= 0)
-                return;
-            KalmoraScheduleModuleActionsLocal::WhileSuspended(Module(), [&] {
-                DischargeIncident(ActionClientID(), IncidentSelectorValue());
-            });
+             if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"),
+                                     QStringLiteral("Failed to discharge the client.")))
+                 return;
+             if (ActionClientID() <= 0)
+                 return;
+             KalmoraScheduleModuleActionsLocal::WhileSuspended(
+                 Module(), [&] { DischargeIncident(ActionClientID(), IncidentSelectorValue()); });
          }},
         {"actMessaging", QStringLiteral("Send messages to client"), QKeySequence(), false,
-         [this] { return ActionClientID() > 0 && Granted(KalmoraActionRights::SendMessages, 0x8000, LocationValue()); },
+         [this] { return ActionClientID() > 0 && Offers(KalmoraScreenActions::BookMessaging, LocationValue()); },
          [this] {
-            if (ActionClientID() > 0 && KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(ActionClientID(), IncidentSelectorValue(), ActionLocationID(),
-                                                                               QString(), false);
+             if (ActionClientID() > 0 && KalmoraGlobalResources)
+                 KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
+                     ActionClientID(), IncidentSelectorValue(), ActionLocationID(), QString(), false);
          }},
         {"actWiredClient", QStringLiteral("Update WiredClient data"), QKeySequence(), false,
          [this] {
-            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return appt && !appt->IsBlock() && ActionGranted(KalmoraActionRights::MessagingServiceRegistration);
+             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+             return appt && !appt->IsBlock() && Offers(KalmoraScreenActions::BookWiredClient, ActionLocationID());
          },
          [this] { SendWiredClient(); }},
         {"actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."), QKeySequence(), false,
-         [] { return true; },
+         [this] { return Offers(KalmoraScreenActions::BookLaunchTeletherapy); },
          [this] {
-            TFinally end{[this] {
-                if (IsUpdating())
-                    EndUpdate();
-            }};
-            const int col = grdSchedules->CurrentColumn();
-            const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
-            QString link = rs ? rs->VirtualLink : QString();
-            if (link.isEmpty())
-                if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
-                    link = appt->TeleHealthURL;
-            if (!link.isEmpty() && KalmoraGlobalResources)
-                KalmoraGlobalResources->OpenFile(this, link);
+             TFinally end{[this] {
+                 if (IsUpdating())
+                     EndUpdate();
+             }};
+             const int col = grdSchedules->CurrentColumn();
+             const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
+             QString link = rs ? rs->VirtualLink : QString();
+             if (link.isEmpty())
+                 if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                     link = appt->TeleHealthURL;
+             if (!link.isEmpty() && KalmoraGlobalResources)
+                 KalmoraGlobalResources->OpenFile(this, link);
          }},
         {"actSendToTeletherapy", QStringLiteral("Send to Teletherapy..."), QKeySequence(), false,
-         [] { return true; },
-         [this] { SendToTeletherapy(); }},
+         [this] { return Offers(KalmoraScreenActions::BookSendToTeletherapy); }, [this] { SendToTeletherapy(); }},
     };
 }
 
@@ -656,7 +684,8 @@ void TKalmoraScheduleModuleForm::EmailNotification()
         return;
     }
     if (!ids.isEmpty())
-        CallFunc(Schedule, QStringLiteral("EmailAppointment"), {ids.join(QLatin1Char(','))});
+        CallAction(KalmoraScreenActions::BookEmailNotification, Schedule, QStringLiteral("EmailAppointment"),
+                   {ids.join(QLatin1Char(','))});
     Message(mtInformation, KalmoraEmailNotificationTitle,
             QStringLiteral("An appointment notification email has been sent to the patient."), QString());
     FDataChanged = true;
@@ -703,7 +732,8 @@ void TKalmoraScheduleModuleForm::PhoneCallNotification()
         Message(mtWarning, QStringLiteral("Phone call"), PhoneFailed, answer.trimmed());
         return;
     }
-    CallFunc(Schedule, QStringLiteral("PhoneCall"), {QString::number(id), apptLocation});
+    CallAction(KalmoraScreenActions::BookPhoneCall, Schedule, QStringLiteral("PhoneCall"),
+               {QString::number(id), apptLocation});
     if (TKalmoraAppointment *now = LocateAppointment(id))
         now->PhoneCalled = true;
     grdSchedules->update();
@@ -844,9 +874,10 @@ void TKalmoraScheduleModuleForm::NewProgressNote()
         Message(mtWarning, title, failed, other);
         return;
     }
-    const int note = VarToInt(CallFunc(QLatin1String(KalmoraServiceNames::Documentation), QStringLiteral("CreateProgressNote"),
-                                       {incident, provider, -1, QVariant(rs->ScheduleDate.startOfDay()),
-                                        QStringLiteral("N"), 0, apptID}));
+    const int note = VarToInt(
+        CallAction(KalmoraScreenActions::BookNewProgressNote, QLatin1String(KalmoraServiceNames::Documentation),
+                   QStringLiteral("CreateProgressNote"),
+                   {incident, provider, -1, QVariant(rs->ScheduleDate.startOfDay()), QStringLiteral("N"), 0, apptID}));
     if (note == -3) {
         Message(mtWarning, title, failed, other);
         return;
@@ -873,9 +904,10 @@ void TKalmoraScheduleModuleForm::UpdateIncidentStatus()
     if (!dialog.Execute(incident, description, doctor, eval, assessment))
         return;
     const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d.startOfDay()) : QVariant(0); };
-    if (VarToInt(CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateIncident"),
-                          {incident, day(doctor), day(eval), day(assessment)})) > 0 &&
-        ScheduleModule())
+    if (VarToInt(CallAction(KalmoraScreenActions::BookUpdateIncident, KalmoraScheduleModuleActionsLocal::Schedule,
+                            QStringLiteral("UpdateIncident"), {incident, day(doctor), day(eval), day(assessment)}))
+            > 0
+        && ScheduleModule())
         ShowNotes(ScheduleModule()->FClientID, QStringLiteral("PT"), incident);
 }
 
@@ -895,9 +927,10 @@ void TKalmoraScheduleModuleForm::SendWiredClient()
         return;
     if (appt->WiredClientID <= 0) {
         appt->WiredClientID = wcid;
-        CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("UpdateRecord"),
-                 {QStringLiteral("TBL_CONTACT"), QStringLiteral("WC_ID=%1").arg(wcid),
-                  QStringLiteral("ID=%1").arg(m->FClientID)});
+        CallAction(KalmoraScreenActions::BookWiredClient, QLatin1String(KalmoraServiceNames::Housekeeping),
+                   QStringLiteral("UpdateRecord"),
+                   {QLatin1String(KalmoraRecordTags::Contact), QStringLiteral("WC_ID=%1").arg(wcid),
+                    QStringLiteral("ID=%1").arg(m->FClientID)});
     }
     Message(mtInformation, QStringLiteral("The WiredClient"),
             QStringLiteral("Client data has been sent to the wired client successfully!"), QString());
@@ -924,5 +957,6 @@ void TKalmoraScheduleModuleForm::SendToTeletherapy()
     if (TKalmoraAppointment *a = LocateAppointment(id))
         a->TeleHealthURL = link;
     grdSchedules->update();
-    CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateInsigUrl"), {id, link});
+    CallAction(KalmoraScreenActions::BookSendToTeletherapy, KalmoraScheduleModuleActionsLocal::Schedule,
+               QStringLiteral("UpdateInsigUrl"), {id, link});
 }

@@ -5,6 +5,9 @@
 // and reports what it could not book; the book shows that and reloads once.
 #include "KalmoraScheduleModule.h"
 
+#include "Catalogue/KalmoraScreenActions.h"
+#include "SOATransportClient.h"
+
 #include "FieldFormat.h"
 #include "DB.h"
 #include "DateUtils.h"
@@ -139,13 +142,11 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
         FActions.insert(QString::fromLatin1(AName), a);
         return a;
     };
-    const auto onSlot = [this](int ARight) {
-        TKalmoraScheduleModule *m = ScheduleModule();
-        return m && m->FLocationID > 0 && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) &&
-               Granted(ARight, 0x8000, m->FLocationID);
+    const auto onSlot = [this](const TKalmoraScreenAction &AAction) {
+        return IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && BookOffers(AAction);
     };
     TCustomAction *a = add("actNewAppointment", QStringLiteral("New appointment"));
-    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BookRight)); };
+    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(KalmoraScreenActions::BookNewAppointment)); };
     a->OnExecute = [this](TCustomAction *A) {
         // a key can reach an action whose state was not updated yet
         A->Update();
@@ -153,14 +154,14 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
             NewAppointment();
     };
     a = add("actQuickNewAppointment", QStringLiteral("New Appointment (Quick mode)"), QKeySequence(Qt::Key_Insert));
-    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BookRight)); };
+    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(KalmoraScreenActions::BookQuickNewAppointment)); };
     a->OnExecute = [this](TCustomAction *A) {
         A->Update();
         if (A->Enabled())
             QuickNewAppointment();
     };
     a = add("actNewBlocking", QStringLiteral("New Blocking"));
-    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BlockRight)); };
+    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(KalmoraScreenActions::BookNewBlocking)); };
     a->OnExecute = [this](TCustomAction *A) {
         A->Update();
         if (A->Enabled())
@@ -168,7 +169,7 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
     };
     a = add("actQuickNewBlocking", QStringLiteral("New Blocking (Quick mode)"),
             QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BlockRight)); };
+    a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(KalmoraScreenActions::BookQuickNewBlocking)); };
     a->OnExecute = [this](TCustomAction *A) {
         A->Update();
         if (A->Enabled())
@@ -181,8 +182,9 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
         TKalmoraScheduleModule *m = ScheduleModule();
         const int col = grdSchedules->CurrentColumn(), row = grdSchedules->CurrentRow();
         const TKalmoraAppointment *appt = IsScheduleCell(col, row) ? AppointmentAt(col, row) : nullptr;
-        A->SetEnabled(m && m->FLocationID > 0 && appt && appt->ID >= 1 &&
-                      Granted(appt->IsBlock() ? BlockRight : BookRight, 0x8000, m->FLocationID));
+        A->SetEnabled(m && m->FLocationID > 0 && appt && appt->ID >= 1
+                      && Granted(appt->IsBlock() ? BlockRight : BookRight, 0x8000, m->FLocationID)
+                      && BookOffers(KalmoraScreenActions::BookEditAppointment));
     };
     a->OnExecute = [this](TCustomAction *A) {
         A->Update();
@@ -370,6 +372,8 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
     bool result = false;
     QStringList conflicts, notSent;
     try {
+        TSOAActionScope named(
+            (ABlocking ? KalmoraScreenActions::BookNewBlocking : KalmoraScreenActions::BookNewAppointment).Name());
         A->ID = 0;
         const QString text = send(*A);
         if (text.isEmpty())
@@ -464,8 +468,11 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     }
     TKalmoraAppointment &A = *Appointment;
     KeepWhatOthersChanged(A, opened);
-    if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
-        return false;
+    {
+        TSOAActionScope named(KalmoraScreenActions::BookEditAppointment.Name());
+        if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
+            return false;
+    }
     if (KalmoraGlobalResources) {
         TKalmoraOutsideServices &services = KalmoraGlobalResources->OutsideServices();
         if (wiredBefore > 0 && wiredBefore != A.WiredClientID)
@@ -490,6 +497,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
     TKalmoraAppointment &A = *Blocking;
     KeepWhatOthersChanged(A, opened);
     try {
+        TSOAActionScope named(KalmoraScreenActions::BookEditAppointment.Name());
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,
                                          A.ProviderResourceID, A.RoomResourceID, A.EquipmentResourceID, A.ColorID,
@@ -653,7 +661,10 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
         return;
     A.RecurrenceType = QStringLiteral("1");
     SetOpenWeekdays(A);
-    A.ID = BookSingleAppointment(location, A, -1);
+    {
+        TSOAActionScope named(KalmoraScreenActions::BookQuickNewAppointment.Name());
+        A.ID = BookSingleAppointment(location, A, -1);
+    }
     if (A.ID < 1)
         return;
     FDataChanged = true;
@@ -769,6 +780,7 @@ void TKalmoraScheduleModuleForm::QuickNewBlocking()
     SetOpenWeekdays(A);
     A.DoNotCountAsAvailableTime = UserSettings() && UserSettings()->DoNotCountAsAvailableTime();
     try {
+        TSOAActionScope named(KalmoraScreenActions::BookQuickNewBlocking.Name());
         const QString text = SendBlocking(location, A, QStringLiteral("2"), false);
         if (text.isEmpty())
             return;

@@ -6,6 +6,8 @@
 // colour scheme and the detail balloon.
 #include "KalmoraScheduleModule.h"
 #include "KalmoraScheduleEditControls.h"
+#include "Catalogue/KalmoraScreenActions.h"
+#include "SOATransportClient.h"
 
 #include "DateUtils.h"
 #include "FieldFormat.h"
@@ -965,6 +967,7 @@ void TKalmoraScheduleModuleForm::PasteAppointment()
     try {
         if (A.IncidentID >= 1 && !ResourceAuthorized(A.IncidentID, newResource))
             return;
+        TSOAActionScope named(KalmoraScreenActions::BookPaste.Name());
         const int r = VarToInt(CallFunc(Schedule, cut ? QStringLiteral("MoveAppointment") : QStringLiteral("CopyAppointment"),
                                         {A.ID, day.startOfDay(), start, clip.ApptResourceID, newResource}));
         if (r == -1 || r == -2 || r == -3) {
@@ -1081,6 +1084,7 @@ bool TKalmoraScheduleModuleForm::RecurrAppointment(int LocationID, TKalmoraAppoi
                               {"bookoption", bookOption},
                               {"copynotes", copyNotes}};
     try {
+        TSOAActionScope named(KalmoraScreenActions::BookRecur.Name());
         const QString text = VarToStr(CallFunc(Schedule, QStringLiteral("RecurrAppointment"),
                                                {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}));
         if (text.isEmpty())

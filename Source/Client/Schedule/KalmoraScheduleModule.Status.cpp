@@ -30,6 +30,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Catalogue/KalmoraScreenActions.h"
+#include "SOATransportClient.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
 
@@ -365,7 +367,9 @@ void TKalmoraScheduleModuleForm::CreateStatusActions()
         TCustomAction *a = EditingAction(actAppointmentStatus, st.Name, st.Caption);
         a->SetImageIndex(st.Image);
         const QString letter = QString::fromLatin1(st.Letter);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(EditGranted(StatusRight)); };
+        a->OnUpdate = [this, letter](TCustomAction *A) {
+            A->SetEnabled(BookOffers(*KalmoraScreenActions::BookStatusAction(letter[0])));
+        };
         a->OnExecute = [this, letter](TCustomAction *) { SetAppointmentStatus(letter); };
         popAppointmentStatus->addAction(a);
     }
@@ -374,22 +378,29 @@ void TKalmoraScheduleModuleForm::CreateStatusActions()
 void TKalmoraScheduleModuleForm::CreateAppointmentActions()
 {
     using namespace KalmoraScheduleModuleStatusLocal;
-    const auto onAppointment = [this](int ARight, bool AWithID) {
+    const auto onAppointment = [this](const TKalmoraScreenAction &AAction, bool AWithID) {
         const TKalmoraAppointment *a = CellAppointment();
-        return a && !a->IsBlock() && (!AWithID || a->ID > 0) && EditGranted(ARight);
+        return a && !a->IsBlock() && (!AWithID || a->ID > 0) && BookOffers(AAction);
     };
     TCustomAction *a = EditingAction(actAppointment, "actCheckIn", QStringLiteral("Check-in Appointment"));
-    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
+    a->OnUpdate = [onAppointment](TCustomAction *A) {
+        A->SetEnabled(onAppointment(KalmoraScreenActions::BookCheckIn, false));
+    };
     a->OnExecute = [this](TCustomAction *) { CheckInOut(false); };
     a = EditingAction(actAppointment, "actCheckout", QStringLiteral("Check-out Appointment"));
-    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
+    a->OnUpdate = [onAppointment](TCustomAction *A) {
+        A->SetEnabled(onAppointment(KalmoraScreenActions::BookCheckOut, false));
+    };
     a->OnExecute = [this](TCustomAction *) { CheckInOut(true); };
     a = EditingAction(actAppointment, "actConfirmAppointment", QStringLiteral("Confirm/Unconfirm Appointment"));
-    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, true)); };
+    a->OnUpdate = [onAppointment](TCustomAction *A) {
+        A->SetEnabled(onAppointment(KalmoraScreenActions::BookConfirm, true));
+    };
     a->OnExecute = [this](TCustomAction *) { ConfirmAppointment(); };
     const auto mayDelete = [this] {
         const TKalmoraAppointment *a = CellAppointment();
-        return a && a->ID > 0 && EditGranted(a->IsBlock() ? DeleteBlockRight : DeleteRight);
+        return a && a->ID > 0 && EditGranted(a->IsBlock() ? DeleteBlockRight : DeleteRight)
+               && BookOffers(KalmoraScreenActions::BookDeleteAppointment);
     };
     a = EditingAction(actAppointment, "actDeleteAppointment", QStringLiteral("Delete selected appointment"));
     a->OnUpdate = [mayDelete](TCustomAction *A) { A->SetEnabled(mayDelete()); };
@@ -407,7 +418,7 @@ void TKalmoraScheduleModuleForm::CreateNoteActions()
         EditingAction(actAppointment, "actAddEditAppointmentNote", QStringLiteral("Add/Edit Appointment Note"));
     a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraAppointment *appt = CellAppointment();
-        A->SetEnabled(appt && appt->ID > 0 && Granted(NoteRight, Access, appt->LocationID));
+        A->SetEnabled(appt && appt->ID > 0 && Offers(KalmoraScreenActions::BookAppointmentNote, appt->LocationID));
     };
     a->OnExecute = [this](TCustomAction *) {
         if (const TKalmoraAppointment *appt = CellAppointment()) {
@@ -422,30 +433,31 @@ void TKalmoraScheduleModuleForm::CreateNoteActions()
     };
     a = EditingAction(actAppointment, "actAddEditSchedulingNote", QStringLiteral("Add/Edit Scheduling Note"));
     a->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(grdSchedules->CurrentColumn() > 0 && ScheduleOf(grdSchedules->CurrentColumn()) &&
-                      EditGranted(NoteRight));
+        A->SetEnabled(grdSchedules->CurrentColumn() > 0 && ScheduleOf(grdSchedules->CurrentColumn())
+                      && BookOffers(KalmoraScreenActions::BookSchedulingNote));
     };
     a->OnExecute = [this](TCustomAction *) { ChangeSchedulingNotes(ScheduleOf(grdSchedules->CurrentColumn())); };
     a = EditingAction(actAppointment, "actDeleteSchedulingNote", QStringLiteral("Delete Scheduling Note"));
     a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraResourceSchedule *rs = ScheduleOf(grdSchedules->CurrentColumn());
-        A->SetEnabled(LocationValue() > 0 && grdSchedules->CurrentColumn() >= 1 && rs && rs->SchedulingNoteID >= 1 &&
-                      EditGranted(NoteRight));
+        A->SetEnabled(LocationValue() > 0 && grdSchedules->CurrentColumn() >= 1 && rs && rs->SchedulingNoteID >= 1
+                      && BookOffers(KalmoraScreenActions::BookDeleteSchedulingNote));
     };
     a->OnExecute = [this](TCustomAction *) { DeleteSchedulingNote(); };
     a = EditingAction(actAppointment, "actMoveToWaitingList", QStringLiteral("Move Appointment to Waiting List"));
     a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraAppointment *appt = CellAppointment();
-        A->SetEnabled(IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && appt &&
-                      !appt->IsBlock() && !IsCancel(appt->Status()) && EditGranted(StatusRight));
+        A->SetEnabled(IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && appt
+                      && !appt->IsBlock() && !IsCancel(appt->Status())
+                      && BookOffers(KalmoraScreenActions::BookMoveToWaitingList));
     };
     a->OnExecute = [this](TCustomAction *) { MoveToWaitingList(); };
     a = EditingAction(actAppointment, "actCheckWaitingList", QStringLiteral("Checking for waiting list"));
     a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraScheduleModule *m = ScheduleModule();
-        A->SetEnabled(m && (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G")) &&
-                      grdSchedules->CurrentColumn() > 0 && grdSchedules->RowExists(grdSchedules->CurrentRow()) &&
-                      EditGranted(WaitingListRight));
+        A->SetEnabled(m && (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G"))
+                      && grdSchedules->CurrentColumn() > 0 && grdSchedules->RowExists(grdSchedules->CurrentRow())
+                      && BookOffers(KalmoraScreenActions::BookCheckWaitingList));
     };
     a->OnExecute = [this](TCustomAction *) { CheckWaitingList(); };
 }
@@ -459,30 +471,35 @@ void TKalmoraScheduleModuleForm::CreateClipboardActions()
         A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(A);
     };
-    const auto onCell = [this] {
+    const auto onCell = [this](const TKalmoraScreenAction &AAction) {
         const TKalmoraAppointment *appt = CellAppointment();
-        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : BookRight);
+        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? KalmoraActionRights::BookBlockings : BookRight)
+               && BookOffers(AAction);
     };
     TCustomAction *a =
         EditingAction(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));
     shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_X));
-    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell(KalmoraScreenActions::BookCut)); };
     a->OnExecute = [this](TCustomAction *) { CutAppointment(); };
     a = EditingAction(actAppointment, "actCopyAppointmentBlocking", QString());
-    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell(KalmoraScreenActions::BookCopy)); };
     a->OnExecute = [this](TCustomAction *) { CopyAppointment(); };
     a = EditingAction(actAppointment, "actPasteAppointmentBlocking", QStringLiteral("Paste Appointment/Blocking"));
     shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_V));
     a->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ActionLocationID() > 0 && FApptClipBoard &&
-                      IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()));
+        A->SetEnabled(ActionLocationID() > 0 && FApptClipBoard
+                      && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow())
+                      && BookOffers(KalmoraScreenActions::BookPaste));
     };
     a->OnExecute = [this](TCustomAction *) { PasteAppointment(); };
     a = EditingAction(actAppointment, "actRecurAppointment", QStringLiteral("Recur Appointment"));
-    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell(KalmoraScreenActions::BookRecur)); };
     a->OnExecute = [this](TCustomAction *) { RecurAppointment(); };
     a = EditingAction(actPublics, "actShowApptDetail", QStringLiteral("Appointment Detail"));
-    a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FCurrentAppointment && FCurrentAppointment->ID > 0); };
+    a->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FCurrentAppointment && FCurrentAppointment->ID > 0
+                      && Offers(KalmoraScreenActions::BookAppointmentDetail));
+    };
     a->OnExecute = [this](TCustomAction *) { ShowAppointmentDetail(); };
 }
 
@@ -597,6 +614,9 @@ bool TKalmoraScheduleModuleForm::ChangeAppointmentStatus(int ApptID, const QStri
     const QString title = QStringLiteral("Change appointment status");
     const QString failed = QStringLiteral("Failed to change appointment status.");
     try {
+        const TKalmoraScreenAction *action =
+            KalmoraScreenActions::BookStatusAction(Status.isEmpty() ? QChar() : Status[0]);
+        TSOAActionScope named(action ? action->Name() : QString());
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentStatus"),
                                         {ApptID, Status, CheckInTime, Note,
                                          BoolToYN(AddToContactLog),
@@ -880,6 +900,8 @@ void TKalmoraScheduleModuleForm::CheckInOut(bool ACheckOut)
     const int minutes = int((time.msecsSinceStartOfDay() + 30000) / 60000);
     const int id = A->ID;
     try {
+        TSOAActionScope named(
+            (ACheckOut ? KalmoraScreenActions::BookCheckOut : KalmoraScreenActions::BookCheckIn).Name());
         CallFunc(Schedule, ACheckOut ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), {id, minutes, provider});
     } catch (const EAbort &) {
         throw;
@@ -912,8 +934,10 @@ void TKalmoraScheduleModuleForm::ConfirmAppointment()
     }
     const bool confirmed = !A->Confirmed;
     const int id = A->ID;
-    CallFunc(Schedule, QStringLiteral("ConfirmAppointment"),
-             {BoolToYN(confirmed), id, A->LocationID});
+    {
+        TSOAActionScope named(KalmoraScreenActions::BookConfirm.Name());
+        CallFunc(Schedule, QStringLiteral("ConfirmAppointment"), {BoolToYN(confirmed), id, A->LocationID});
+    }
     for (TKalmoraAppointment *a : {LocateAppointment(id), FCurrentAppointment.get()})
         if (a && a->ID == id)
             a->Confirmed = confirmed;
@@ -931,6 +955,7 @@ bool TKalmoraScheduleModuleForm::DeleteAppointment(int ApptID, const QString &De
             return false;
     }
     try {
+        TSOAActionScope named(KalmoraScreenActions::BookDeleteAppointment.Name());
         CallFunc(Schedule, QStringLiteral("DeleteAppointment"),
                  {ApptID, BoolToYN(recurrence), until.isValid() ? QVariant(until.startOfDay()) : QVariant(0)});
     } catch (const EAbort &) {
@@ -990,8 +1015,10 @@ void TKalmoraScheduleModuleForm::ChangeAppointmentNotes(int ApptID, const QStrin
     }
     if (KeepStoredIfLeft(ApptID, "NOTES", Notes, note))
         blankBefore = false;
-    CallFunc(Schedule, QStringLiteral("ChangeAppointmentNotes"),
-             {ApptID, note, BoolToYN(contactLog)});
+    {
+        TSOAActionScope named(KalmoraScreenActions::BookAppointmentNote.Name());
+        CallFunc(Schedule, QStringLiteral("ChangeAppointmentNotes"), {ApptID, note, BoolToYN(contactLog)});
+    }
     for (TKalmoraAppointment *a : {LocateAppointment(ApptID), FCurrentAppointment.get()}) {
         if (!a || a->ID != ApptID)
             continue;
@@ -1028,6 +1055,7 @@ void TKalmoraScheduleModuleForm::ChangeSchedulingNotes(TKalmoraResourceSchedule 
             readOnly)
             return;
     }
+    TSOAActionScope named(KalmoraScreenActions::BookSchedulingNote.Name());
     const int id = VarToInt(CallFunc(KalmoraScheduleModuleStatusLocal::Schedule, QStringLiteral("ChangeSchedulingNotes"),
                                      {noteID, location, day.startOfDay(), note}));
     for (int c = 1; c < grdSchedules->Columns()->Count(); ++c)
@@ -1046,8 +1074,8 @@ void TKalmoraScheduleModuleForm::DeleteSchedulingNote()
     if (!current || current->SchedulingNoteID < 1)
         return;
     const int id = current->SchedulingNoteID;
-    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"),
-             {QStringLiteral("TBL_SCHEDUELINGNOTE"), id});
+    CallAction(KalmoraScreenActions::BookDeleteSchedulingNote, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QStringLiteral("ArchiveRecord"), {QLatin1String(KalmoraRecordTags::SchedulingNote), id});
     for (int c = 0; c < grdSchedules->Columns()->Count(); ++c)
         if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->SchedulingNoteID == id) {
             rs->SchedulingNoteID = -1;
@@ -1093,6 +1121,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
             blankBefore = false;
     }
     try {
+        TSOAActionScope named(KalmoraScreenActions::BookMoveToWaitingList.Name());
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveToWaitingList"),
                                         {A.ID, note, BoolToYN(contactLog),
                                          contactLog ? CancellationLogText(A) : QString()}));

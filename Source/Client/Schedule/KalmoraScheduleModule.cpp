@@ -1,5 +1,6 @@
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Schedule/KalmoraScheduleEditControls.h"
+#include "Catalogue/KalmoraScreenActions.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"
@@ -336,6 +337,7 @@ void TKalmoraScheduleModuleForm::ConnectSelectors()
     edtDayCalendar->OnChange = [this](QObject *) { CalendarChange(false); };
     edtWeekCalendar->OnChange = [this](QObject *) { CalendarChange(true); };
     connect(btnCurrentClientMode, &QToolButton::clicked, this, [this] { CurrentClientModeClick(); });
+    btnCurrentClientMode->setEnabled(Offers(KalmoraScreenActions::BookCurrentClientMode));
 }
 
 TCustomAction *TKalmoraScheduleModuleForm::Action(const QString &AName) const
@@ -384,6 +386,12 @@ void TKalmoraScheduleModuleForm::CreateActions()
             SaveViewPosition();
             if (Module())
                 Module()->Refresh();
+        };
+    for (const TKalmoraScreenAction *moves :
+         {&KalmoraScreenActions::BookToday, &KalmoraScreenActions::BookPreviousDay, &KalmoraScreenActions::BookNextDay,
+          &KalmoraScreenActions::BookLastWeek, &KalmoraScreenActions::BookNextWeek, &KalmoraScreenActions::BookRefresh})
+        Action(QLatin1String(moves->Action))->OnUpdate = [this, moves](TCustomAction *A) {
+            A->SetEnabled(Offers(*moves));
         };
     // Actions the editing, booking and status parts of the book fill in.
     add(actPublics, "actNewClient", QStringLiteral("New Client"), QStringLiteral("F9"));

@@ -509,6 +509,8 @@ private:
     void CreateEditingActions();
     TCustomAction *EditingAction(TCustomActionList *AList, const char *AName, const QString &ACaption);
     bool EditGranted(int ARight);
+    // A declared action of the book, offered at the book's office.
+    bool BookOffers(const TKalmoraScreenAction &AAction);
     void CreateStatusActions();
     void CreateAppointmentActions();
     void CreateNoteActions();

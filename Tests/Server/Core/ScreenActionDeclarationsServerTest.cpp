@@ -349,8 +349,11 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
 {
     int tried = 0;
     for (const TKalmoraScreenAction *action : KalmoraDeclaredActions()) {
-        // The client record's items that write at once have a test of their own.
-        if (ScreenActionsRecordsWrites::TestedApart(action))
+        // The client record's items that write at once, and the appointment
+        // book's and the note editor's writes, have tests of their own.
+        if (ScreenActionsRecordsWrites::TestedApart(action)
+            || QLatin1String(action->Screen) == QLatin1String(KalmoraScreenNames::AppointmentBook)
+            || QLatin1String(action->Screen) == QLatin1String(KalmoraScreenNames::ProgressNoteEditor))
             continue;
         // An action that only opens another screen sends nothing under its name.
         if (!Writes(*action))

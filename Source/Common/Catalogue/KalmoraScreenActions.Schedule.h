@@ -42,7 +42,6 @@ inline constexpr char UpdateBlocking[] = "UpdateBlocking";
 inline constexpr char EmailAppointment[] = "EmailAppointment";
 inline constexpr char PhoneCall[] = "PhoneCall";
 inline constexpr char UpdateGroupAttendance[] = "UpdateGroupAttendance";
-inline constexpr char CreateProgressNote[] = "CreateProgressNote";
 inline constexpr char UpdateIncident[] = "UpdateIncident";
 inline constexpr char UpdateRecord[] = "UpdateRecord";
 inline constexpr char UpdateInsigUrl[] = "UpdateInsigUrl";
@@ -53,7 +52,6 @@ inline constexpr char WaitingList[] = "WAITING_LIST";
 inline constexpr char WaitingListSchedule[] = "WAITINGLIST_SCHEDULE";
 inline constexpr char Appointment[] = "APPOINTMENT";
 inline constexpr char SchedulingNote[] = "SCHEDULING_NOTE";
-inline constexpr char ProgressNote[] = "PROGRESS_NOTE";
 inline constexpr char Incident[] = "INCIDENT";
 inline constexpr char Contact[] = "CONTACT";
 } // namespace KalmoraTableNames

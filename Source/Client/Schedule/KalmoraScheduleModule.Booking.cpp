@@ -463,7 +463,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
             return false;
     }
     TKalmoraAppointment &A = *Appointment;
-    KeepWhatOthersChanged(A, opened);
+    KalmoraKeepWhatOthersChanged(*this, A, opened);
     if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return false;
     if (KalmoraGlobalResources) {
@@ -488,7 +488,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
             return false;
     }
     TKalmoraAppointment &A = *Blocking;
-    KeepWhatOthersChanged(A, opened);
+    KalmoraKeepWhatOthersChanged(*this, A, opened);
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,

@@ -3,8 +3,8 @@
 // scheduling notes, the move to the waiting list, moving, copying,
 // resizing, describing, colouring and repeating an appointment, its detail,
 // the appointment reasons, and the services an arrival posts with the batch
-// they go into. A day whose timesheet was started takes no change (-1);
-// every change tells the location's books.
+// they go into. A day whose timesheet was started takes no change (-1) but
+// a confirmation; every change tells the location's books.
 #include "Schedule/KalmoraServer.Schedule.h"
 
 #include "Accounts/KalmoraServer.Ledger.h"
@@ -212,7 +212,9 @@ TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
     return Reply(1);
 }
 
-// "Y"/"N", appointment, office.
+// "Y"/"N", appointment, office. A closed day takes it, as an edit of the
+// confirmation alone: its timesheet copied the time, resources, fee and
+// client, never whether the visit was confirmed.
 TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
 {
     const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(1)));

@@ -123,12 +123,16 @@ void TKalmoraFindAppointmentDialogModuleForm::actEditAppointmentExecute()
         return;
     const int wiredBefore = A.WiredClientID;
     bool updateRecurrence = false;
+    const TKalmoraAppointment opened = A;
     {
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
         editor->setWindowTitle(QStringLiteral("Edit Appointment"));
         if (!editor->EditAppointment(location, updateRecurrence, &A))
             return;
     }
+    // Another desk may have changed the visit while the editor was open:
+    // what the user left alone is sent as stored now, as the book does.
+    KalmoraKeepWhatOthersChanged(*this, A, opened);
     if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return;
     QMap<QString, int> pairs;

@@ -467,7 +467,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
             return false;
     }
     TKalmoraAppointment &A = *Appointment;
-    KeepWhatOthersChanged(A, opened);
+    KalmoraKeepWhatOthersChanged(*this, A, opened);
     {
         TSOAActionScope named(KalmoraScreenActions::BookEditAppointment.Name());
         if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
@@ -495,7 +495,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
             return false;
     }
     TKalmoraAppointment &A = *Blocking;
-    KeepWhatOthersChanged(A, opened);
+    KalmoraKeepWhatOthersChanged(*this, A, opened);
     try {
         TSOAActionScope named(KalmoraScreenActions::BookEditAppointment.Name());
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),

@@ -485,16 +485,8 @@ private:
     // stores the note it is sent, and another desk may have written one
     // since the book loaded. False when the appointment is gone.
     bool ReadStoredNote(TKalmoraAppointment &A);
-    // Every field an edit of A's kind sends back, as stored, in one read:
-    // another desk may have changed any of them since the book loaded.
-    // False when the appointment is gone.
-    bool ReadStoredEdit(TKalmoraAppointment &A);
     // An editor opens on the stored values; the appointment as it opened.
     TKalmoraAppointment OpenOnStored(TKalmoraAppointment &A);
-    // After the editor's OK: each field the user left as it opened takes
-    // what is stored now, which another desk may have changed meanwhile;
-    // a field he changed keeps his value.
-    void KeepWhatOthersChanged(TKalmoraAppointment &A, const TKalmoraAppointment &AOpened);
     void WarnOtherAppointmentsThatDay(const TKalmoraAppointment &A);
     void ShowStatus(int AApptID, const QString &S, bool AArrival, int ACheckIn);
     void ChargeOnStatus(TKalmoraAppointment &A, bool AArrival);

@@ -3,10 +3,12 @@
 // finds free demo times on its "Available Times" tab and books two checked
 // ones into the book; a deleted demo appointment comes back with undelete.
 #include "Calendar/OrbelCalendars.h"
+#include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "Core/KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraFindAppointmentDialogModule.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
@@ -91,6 +93,60 @@ protected:
         Finder->rbxWithIn->setChecked(true);
         Finder->edtWithIn->setText(QStringLiteral("5"));
         Finder->cbxWithInOptions->SetAsValue(QStringLiteral("W"));
+    }
+};
+
+// A front desk of the first office with the finder and the booking right
+// only, and a second desk (another sign-in) changing the same visit.
+class FinderTwoDesksEndToEnd : public TClientEndToEnd
+{
+protected:
+    TKalmoraAppTransportClient Other;
+    TKalmoraFindAppointmentDialogModuleForm *Finder = nullptr;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int desk =
+            Server.AddUser(QStringLiteral("front"), QStringLiteral("Front#2026-pw!"), QStringLiteral("Fran Front"), 1);
+        for (int right : {21070, 21010})
+            Server.SetPrivilege(desk, 1, right, KALMORA_PERMISSION_ACCESS);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("front"), QStringLiteral("Front#2026-pw!"), 1, true));
+        Manager->ShowModule(TKalmoraFindAppointmentDialogModule::ModuleName());
+        ASSERT_TRUE(Manager->ActiveModule());
+        Finder = qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(Finder);
+        Other.SetHeartbeatInterval(60);
+        Other.Start(QStringLiteral("localhost"), Server.Port());
+        ASSERT_FALSE(Other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    }
+    void TearDown() override
+    {
+        Other.Logout();
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
+        TClientEndToEnd::TearDown();
+    }
+    QVariant Column(int AID, const char *AName)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(AName)), {AID});
+    }
+    // The other desk's edit of the stored visit with its own note and
+    // confirmation; everything else as stored.
+    int OtherDeskSets(int AID, const QString &ANote, bool AConfirmed)
+    {
+        const auto stored = [&](const char *AName) { return Column(AID, AName); };
+        const auto flag = [&](const char *AName) {
+            return stored(AName).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+        };
+        return Other
+            .CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateAppointment"),
+                      {AID, stored("INCIDENT_ID"),
+                       QDate::fromString(stored("APPOINTMENT_DATE").toString().left(10), Qt::ISODate).startOfDay(),
+                       stored("START_TIME"), stored("DURATION"), stored("RESOURCE_ID"), stored("ROOM_RESOURCEID"),
+                       stored("EQUIPMENT_RESOURCEID"), stored("COLOR_ID"), ANote,
+                       AConfirmed ? QStringLiteral("Y") : QStringLiteral("N"), stored("FEE_ID"),
+                       stored("TREATMENTLOCATION_ID"), flag("AT_HOME"), flag("TELEHEALTH"), QStringLiteral("N")})
+            .toInt();
     }
 };
 
@@ -352,3 +408,51 @@ TEST_P(FindAppointmentAtTwoOfThree, AllLocationsListsTheAppointmentsOfHisOffices
 INSTANTIATE_TEST_SUITE_P(EachPairOfOffices, FindAppointmentAtTwoOfThree,
                          ::testing::Values(TTwoOffices{{0, 2}, 0}, TTwoOffices{{0, 1}, 0}, TTwoOffices{{0, 1}, 1},
                                            TTwoOffices{{1, 2}, 1}, TTwoOffices{{1, 2}, 2}));
+
+// Desk A edits a visit from the finder and picks only a colour while desk B
+// writes a note and confirms the visit: A's OK keeps B's note and
+// confirmation with A's colour, as an edit from the book does.
+TEST_F(FinderTwoDesksEndToEnd, AFinderEditKeepsTheNoteAndConfirmationAnotherDeskStoredWhileItWasOpen)
+{
+    Finder->edtStartingOn->SetAsDate(QDate::currentDate().addDays(-14));
+    Finder->rbxWithIn->setChecked(true);
+    Finder->edtWithIn->setText(QStringLiteral("5"));
+    Finder->cbxWithInOptions->SetAsValue(QStringLiteral("W"));
+    Finder->btnSearchClick();
+    int id = 0, row = -1;
+    for (int r = 0; r < Finder->RowCount() && !id; ++r) {
+        const int found = Finder->RowValue(r, "ID").toInt();
+        if (Server
+                .Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE ID = ? AND STATUS = 'P' AND "
+                                       "INCIDENT_ID > 0 AND COALESCE(CONFIRMED, 'N') <> 'Y' AND COALESCE(NOTES, '') = ''"),
+                        {found})
+                .toInt()
+            == 1) {
+            id = found;
+            row = r;
+        }
+    }
+    ASSERT_GT(id, 0) << "no unconfirmed pending demo visit without a note in the finder's list";
+    const int colour = Server
+                           .Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT_COLOR WHERE ID <> COALESCE((SELECT "
+                                                  "COLOR_ID FROM APPOINTMENT WHERE ID = ?), 0)"),
+                                   {id})
+                           .toInt();
+    ASSERT_GT(colour, 0);
+    const int fee = Column(id, "FEE_ID").toInt();
+    Finder->SetCurrentRow(row);
+    int answered = 0;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.cbxColors->SetAsInteger(colour);
+                   answered = OtherDeskSets(id, QStringLiteral("Called: running late"), true);
+                   return mrOk;
+               }));
+    Finder->actEditAppointmentExecute();
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Column(id, "COLOR_ID").toInt(), colour);
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Called: running late"));
+    EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(id, "FEE_ID").toInt(), fee);
+}

@@ -892,12 +892,23 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
         const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
         const QHash<QString, QString> computed{
             {QStringLiteral("END_TIME"), QStringLiteral("A.START_TIME + A.DURATION")},
-            {QStringLiteral("PROVIDER_RESOURCEID"), QStringLiteral("A.RESOURCE_ID")},
+            // A booking keeps its main resource in RESOURCE_ID whatever its
+            // kind (a room or equipment alone as well): each kind is told
+            // apart here, so an editor shows and sends back what was booked.
+            {QStringLiteral("PROVIDER_RESOURCEID"),
+             QStringLiteral("CASE WHEN RP.RESOURCE_TYPE = 'P' THEN A.RESOURCE_ID END")},
+            {QStringLiteral("ROOM_RESOURCEID"),
+             QStringLiteral("COALESCE(A.ROOM_RESOURCEID, CASE WHEN RP.RESOURCE_TYPE = 'R' THEN A.RESOURCE_ID END)")},
+            {QStringLiteral("EQUIPMENT_RESOURCEID"),
+             QStringLiteral(
+                 "COALESCE(A.EQUIPMENT_RESOURCEID, CASE WHEN RP.RESOURCE_TYPE = 'E' THEN A.RESOURCE_ID END)")},
             {QStringLiteral("LOCATION_NAME"), QStringLiteral("L.COMPANY_NAME")},
             {QStringLiteral("PROVIDER"), QStringLiteral("RP.DESCRIPTION")},
             {QStringLiteral("PROVIDER_ID"), QStringLiteral("RP.PROVIDER_ID")},
-            {QStringLiteral("ROOM"), QStringLiteral("RR.DESCRIPTION")},
-            {QStringLiteral("EQUIPMENT"), QStringLiteral("RE.DESCRIPTION")},
+            {QStringLiteral("ROOM"),
+             QStringLiteral("COALESCE(RR.DESCRIPTION, CASE WHEN RP.RESOURCE_TYPE = 'R' THEN RP.DESCRIPTION END)")},
+            {QStringLiteral("EQUIPMENT"),
+             QStringLiteral("COALESCE(RE.DESCRIPTION, CASE WHEN RP.RESOURCE_TYPE = 'E' THEN RP.DESCRIPTION END)")},
             {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")},
             {QStringLiteral("RECURRENCE"), QStringLiteral("S.RECURRENCE")},
             {QStringLiteral("RECURRENCE_DAY"), QStringLiteral("S.RECURRENCE_DAY")},

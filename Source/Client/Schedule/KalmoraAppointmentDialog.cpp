@@ -120,8 +120,54 @@ bool SameChoice(int AChosen, int AStored)
     return std::max(AChosen, 0) == std::max(AStored, 0);
 }
 
+// A pick list of the editor and the appointment's value it shows.
+using TChoiceField = int TKalmoraAppointment::*;
+struct TChoice
+{
+    TKComboBox *Combo;
+    TChoiceField Field;
+    int Shown = -1;
+};
+
 } // namespace KalmoraAppointmentDialogLocal
 
+// What the editor's pick lists show as it opens on a stored appointment. A
+// list may be unable to show the stored value (a colour scheme or fee since
+// deleted, a resource no longer offered): a list the user leaves alone then
+// sends back the stored value, not an empty choice.
+std::vector<KalmoraAppointmentDialogLocal::TChoice> TKalmoraAppointmentDialogForm::ShownChoices(
+    bool ABlocking, const TKalmoraAppointment &A) const
+{
+    using namespace KalmoraAppointmentDialogLocal;
+    using TAppt = TKalmoraAppointment;
+    std::vector<TChoice> choices =
+        ABlocking ? std::vector<TChoice>{{cbxBlockingFeeCodes, &TAppt::FeeID},
+                                         {cbxBlockProviders, &TAppt::ProviderResourceID},
+                                         {cbxBlockRooms, &TAppt::RoomResourceID},
+                                         {cbxBlockEquipment, &TAppt::EquipmentResourceID},
+                                         {cbxBlockColors, &TAppt::ColorID}}
+                  : std::vector<TChoice>{
+                      {cbxFeeCodes, &TAppt::FeeID},       {cbxProviders, &TAppt::ProviderResourceID},
+                      {cbxRooms, &TAppt::RoomResourceID}, {cbxEquipment, &TAppt::EquipmentResourceID},
+                      {cbxColors, &TAppt::ColorID},       {cbxTreatmentLocations, &TAppt::TreatmentLocationID}};
+    for (TChoice &c : choices)
+        c.Shown = c.Combo ? ComboInt(c.Combo) : A.*c.Field;
+    return choices;
+}
+
+void TKalmoraAppointmentDialogForm::KeepChoicesLeftAlone(
+    const std::vector<KalmoraAppointmentDialogLocal::TChoice> &AShown, const TKalmoraAppointment &AStored,
+    TKalmoraAppointment &A) const
+{
+    using namespace KalmoraAppointmentDialogLocal;
+    for (const TChoice &c : AShown)
+        if (c.Combo && ComboInt(c.Combo) == c.Shown && !SameChoice(c.Shown, AStored.*c.Field))
+            A.*c.Field = AStored.*c.Field;
+}
+
+namespace KalmoraAppointmentDialogLocal {
+
+} // namespace KalmoraAppointmentDialogLocal
 
 QDate KalmoraSeriesEndDate(const QDate &AStart, int ACount, const QString &APeriod)
 {
@@ -747,16 +793,20 @@ bool TKalmoraAppointmentDialogForm::EditAppointment(int LocationID, bool &Update
     if (!Appointment)
         return false;
     TKalmoraAppointment &A = *Appointment;
-    if (!OpenAppointment(LocationID, A, false) || !RunWithNotes(memApptNotes))
+    if (!OpenAppointment(LocationID, A, false))
         return false;
+    const TKalmoraAppointment stored = A;
+    const auto shown = ShownChoices(false, A);
+    if (!RunWithNotes(memApptNotes))
+        return false;
+    WriteAppointment(A);
+    KeepChoicesLeftAlone(shown, stored, A);
     using KalmoraAppointmentDialogLocal::SameChoice;
     if (A.RecurrenceID > 0
-        && (!SameChoice(ComboInt(cbxFeeCodes), A.FeeID) || !SameChoice(ComboInt(cbxColors), A.ColorID)
-            || memApptNotes->AsValue() != A.Notes)
+        && (!SameChoice(A.FeeID, stored.FeeID) || !SameChoice(A.ColorID, stored.ColorID) || A.Notes != stored.Notes)
         && KalmoraCustomResources)
         UpdateRecurrence = KalmoraCustomResources->ShowConfirmation(
             QStringLiteral("Do you want to copy these changes (Fee code/Color/Note) to all recurring appointments?"));
-    WriteAppointment(A);
     A.EndDate = A.StartDate;
     return true;
 }
@@ -770,9 +820,14 @@ bool TKalmoraAppointmentDialogForm::AddBlocking(int LocationID, const QString &R
 
 bool TKalmoraAppointmentDialogForm::EditBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
-    if (!Blocking || !OpenBlocking(LocationID, *Blocking, false) || !RunWithNotes(memBlockingNotes))
+    if (!Blocking || !OpenBlocking(LocationID, *Blocking, false))
+        return false;
+    const TKalmoraAppointment stored = *Blocking;
+    const auto shown = ShownChoices(true, *Blocking);
+    if (!RunWithNotes(memBlockingNotes))
         return false;
     WriteBlocking(*Blocking);
+    KeepChoicesLeftAlone(shown, stored, *Blocking);
     Blocking->EndDate = Blocking->StartDate;
     return true;
 }

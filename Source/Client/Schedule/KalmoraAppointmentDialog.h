@@ -12,6 +12,7 @@
 #include <QString>
 #include <bitset>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -24,6 +25,9 @@ class QVBoxLayout;
 class QWidget;
 class TKCalendarEdit;
 class TKComboBox;
+namespace KalmoraAppointmentDialogLocal {
+struct TChoice;
+}
 class TKMemo;
 class TKSpinEdit;
 class TKTextEdit;
@@ -223,6 +227,10 @@ private:
     void WriteBlocking(TKalmoraAppointment &A);
     bool PageShown(QWidget *APage) const;
     int ComboInt(TKComboBox *ACombo, int ADefault = -1) const;
+    std::vector<KalmoraAppointmentDialogLocal::TChoice> ShownChoices(bool ABlocking,
+                                                                     const TKalmoraAppointment &A) const;
+    void KeepChoicesLeftAlone(const std::vector<KalmoraAppointmentDialogLocal::TChoice> &AShown,
+                              const TKalmoraAppointment &AStored, TKalmoraAppointment &A) const;
 
     int FLocationID = 0;
     int FAppointmentID = 0;

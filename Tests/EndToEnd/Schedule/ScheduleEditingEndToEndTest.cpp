@@ -17,10 +17,13 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "ClientEndToEnd.h"
+#include "DateUtils.h"
 #include "EventLoopWait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -710,4 +713,150 @@ TEST_F(TwoDesksEndToEnd, AnEditKeepsTheRoomAndColourAnotherDeskChangedWhileItWas
     EXPECT_EQ(Column(id, "COLOR_ID").toInt(), mine);
     EXPECT_LE(Column(id, "ROOM_RESOURCEID").toInt(), 0) << "the room the other desk took away stays away";
     EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Bring a towel"));
+}
+
+// A blocking booked in a room's column keeps the room as its main resource;
+// the blocking desk changing only its text leaves it in the room (the
+// editor opens on the room, not on no resource).
+TEST_F(BlockDeskEndToEnd, AnEditOfABlockingBookedInARoomKeepsItInTheRoom)
+{
+    Server.Exec(
+        QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ALWAYS_AVAILABLE) VALUES "
+                       "('R', 1, 'Hydro pool', 'N')"));
+    const int room = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int week = 0; week < 7; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME) VALUES (1, ?, 'R', ?, 0, 1440)"),
+                    {room, week});
+    // Booked as the book books a blocking in a room's column (rresourceid = the room).
+    TKalmoraAppTransportClient other;
+    other.SetHeartbeatInterval(60);
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    Res->GlobalSettings()->SetDefaultBlockingColor(0x800080);
+    const QDate day = QDate::currentDate().addDays(1);
+    const QString request =
+        QStringLiteral("{\"locationid\":1,\"startdate\":%1,\"enddate\":%1,\"starttime\":600,\"duration\":30,"
+                       "\"expirydate\":0,\"endperiod\":\"\",\"endduration\":0,\"description\":\"Pool cleaning\","
+                       "\"colorid\":0,\"feeid\":-1,\"notes\":\"\",\"presourceid\":-1,\"rresourceid\":%2,"
+                       "\"eresourceid\":-1,\"recurrencetype\":\"1\",\"recurrenceday\":0,\"recurrenceweek\":0,"
+                       "\"bookoption\":\"2\",\"copynotes\":false,\"donotcountasavailabletime\":false}")
+            .arg(qint64(DateToDayNumber(day)))
+            .arg(room);
+    const QString answer =
+        other.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request}).toString();
+    other.Logout();
+    const int id = QJsonDocument::fromJson(answer.toUtf8()).object().value(QStringLiteral("id")).toInt();
+    ASSERT_GT(id, 0) << answer.toStdString();
+    ASSERT_EQ(Column(id, "RESOURCE_ID").toInt(), room);
+
+    TKalmoraAppointment A;
+    A.ID = id;
+    A.LocationID = 1;
+    A.SetStatus(QStringLiteral("B"));
+    A.RoomResourceID = room;
+    A.StartDate = day;
+    A.StartTime = 600;
+    A.Duration = 30;
+    A.Description = QStringLiteral("Pool cleaning");
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.edtDescription->SetAsValue(QStringLiteral("Pool cleaning (deep)"));
+                   d.btnOKClick();
+                   return d.ModalResult();
+               }));
+    EXPECT_TRUE(Book->UpdateBlocking(1, &A));
+    EXPECT_EQ(Column(id, "DESCRIPTION").toString(), QStringLiteral("Pool cleaning (deep)"));
+    EXPECT_EQ(Column(id, "RESOURCE_ID").toInt(), room) << "the blocking left the room's column";
+}
+
+// A colour scheme deleted since (its row kept) still colours the visits that
+// carry it: an edit that leaves the colour alone keeps it, though the
+// editor's list no longer offers it.
+TEST_F(TwoDesksEndToEnd, AnEditKeepsAColourWhoseSchemeWasDeletedWhenLeftAlone)
+{
+    int id = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                a && !a->IsBlock() && a->Status() == QLatin1String("P") && a->IncidentID > 0 && a->RoomResourceID <= 0
+                && Book->ScheduleOf(c) && Book->ResourceTypeOf(Book->ScheduleOf(c)->ResourceID) == 0)
+                id = a->ID;
+    ASSERT_GT(id, 0);
+    const int colour = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT_COLOR")).toInt();
+    ASSERT_GT(colour, 0);
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET COLOR_ID = ?, COLOR = (SELECT COLOR FROM APPOINTMENT_COLOR "
+                               "WHERE ID = ?) WHERE ID = ?"),
+                {colour, colour, id});
+    const int shade = Column(id, "COLOR").toInt();
+    Res->GlobalSettings()->SetDefaultAppointmentColor(0x80FFFF);
+    // The scheme deleted as the settings dialog deletes it.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT_COLOR SET DELETED = 'Y', DELETE_STAMP = '2026-01-01T00:00:00', "
+                               "DELETED_BY = 1 WHERE ID = ?"),
+                {colour});
+    bool accepted = false;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.memApptNotes->SetAsValue(QStringLiteral("Bring a towel"));
+                   d.btnOKClick();
+                   accepted = d.ModalResult() == mrOk;
+                   return d.ModalResult();
+               }));
+    Select(CellOf(id));
+    Book->EditAppointment();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Bring a towel"));
+    EXPECT_EQ(Column(id, "COLOR_ID").toInt(), colour) << "the colour the user left alone was dropped";
+    EXPECT_EQ(Column(id, "COLOR").toInt(), shade);
+}
+
+// A visit booked in a room's column alone opens on its room and takes an
+// edit of its note without asking for a provider.
+TEST_F(TwoDesksEndToEnd, AVisitBookedInARoomOpensOnItsRoomAndStaysThere)
+{
+    Res->GlobalSettings()->SetDefaultAppointmentColor(0x80FFFF);
+    Server.Exec(
+        QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ALWAYS_AVAILABLE) VALUES "
+                       "('R', 1, 'Hydro pool', 'N')"));
+    const int room = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    for (int week = 0; week < 7; ++week)
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME) VALUES (1, ?, 'R', ?, 0, 1440)"),
+                    {room, week});
+    const int incident = Server
+                             .Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID > 0 AND "
+                                                    "SERVICELOCATION_ID = 1 AND DISCHARGE_DATE IS NULL"))
+                             .toInt();
+    ASSERT_GT(incident, 0);
+    Other.SetHeartbeatInterval(60);
+    Other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(Other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    const QDate day = QDate::currentDate().addDays(1);
+    const QString request =
+        QStringLiteral(
+            "{\"incidentid\":%3,\"locationid\":1,\"startdate\":%1,\"enddate\":%1,\"starttime\":600,"
+            "\"duration\":30,\"expirydate\":0,\"endperiod\":\"\",\"endduration\":0,\"confirmed\":false,"
+            "\"colorid\":-1,\"feeid\":-1,\"treatmentplanscheduleid\":-1,\"waitinglistid\":-1,\"status\":\"P\","
+            "\"notes\":\"\",\"presourceid\":-1,\"rresourceid\":%2,\"eresourceid\":-1,\"recurrencetype\":\"1\","
+            "\"recurrenceday\":0,\"recurrenceweek\":0,\"bookoption\":\"2\",\"copynotes\":false}")
+            .arg(qint64(DateToDayNumber(day)))
+            .arg(room)
+            .arg(incident);
+    const QString answer =
+        Other.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"), {request}).toString();
+    const int id = QJsonDocument::fromJson(answer.toUtf8()).object().value(QStringLiteral("id")).toInt();
+    ASSERT_GT(id, 0) << answer.toStdString();
+    TKalmoraAppointment A;
+    A.ID = id;
+    A.LocationID = 1;
+    A.SetStatus(QStringLiteral("P"));
+    A.RoomResourceID = room;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
+                   d.memApptNotes->SetAsValue(QStringLiteral("Bring a towel"));
+                   d.btnOKClick();
+                   return d.ModalResult() == mrOk ? mrOk : mrCancel;
+               }));
+    EXPECT_TRUE(Book->UpdateAppointment(1, &A));
+    EXPECT_EQ(Column(id, "RESOURCE_ID").toInt(), room);
 }

@@ -1,10 +1,11 @@
 // The invoicing area of the development server: the three invoice runs
 // (a client's, an incident's, a payor's), which gather the fee lines not yet
-// invoiced into one invoice per incident and billed party (per service date
-// or treating provider too for a payor that takes one claim each), and the style
-// lookup of an invoice. A new invoice carries a negative number until the
-// invoice screen posts it; the runs answer one line "<number>=<style>" per
-// invoice made, which is what the screens hand to the invoice output.
+// invoiced into one invoice per incident, billed party and service office (per
+// service date or treating provider too for a payor that takes one claim
+// each), and the style lookup of an invoice. A new invoice carries a negative
+// number until the invoice screen posts it; the runs answer one line
+// "<number>=<style>" per invoice made, which is what the screens hand to the
+// invoice output.
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Accounts/KalmoraServer.PostingRights.h"
@@ -104,14 +105,15 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     TRunStatement st;
     st.Sql = QStringLiteral(
         "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
-        "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
-        "T.DESCRIPTION, %2, T.PROVIDER_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+        "I.BILLINGLOCATION_ID, %5, T.SERVICE_DATE, T.DESCRIPTION, %2, T.PROVIDER_ID FROM TRANSACTION_FEE F JOIN "
+        "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
         "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0) AND NOT "
         "(F.PARTY_ID <> I.CLIENT_ID AND %4)")
                       .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")),
                            KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")),
-                           KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")));
+                           KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")),
+                           KalmoraPaymentLedger::ServiceOfficeSql(QStringLiteral("T"), QStringLiteral("I")));
     st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
     // A payor billed only when the daily notes of the service's day are done:
     // a note of the incident that day not completed holds its lines back.
@@ -206,26 +208,27 @@ QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, con
     return QStringLiteral("%1=%2").arg(number).arg(style);
 }
 
-// The lines of one incident and billed party split into the claims its
-// payor takes: one per service date and/or per treating provider where the
-// payor asks for that, else all of them together; each in the lines' order.
+// The lines of one incident and billed party split into one invoice per
+// service office (the invoice stands at that office on every report, so the
+// services of two offices never share one), and for a payor into the claims
+// it takes: one per service date and/or per treating provider where it asks
+// for that; each in the lines' order.
 QList<QList<TLine>> ClaimsOf(QSqlDatabase &db, const QList<TLine> &ALines, QHash<int, std::pair<bool, bool>> &ASplits)
 {
     const TLine &head = ALines.first();
-    if (head.PartyID == head.ClientID)
-        return {ALines};
-    if (!ASplits.contains(head.PartyID)) {
+    if (head.PartyID != head.ClientID && !ASplits.contains(head.PartyID)) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ONE_DATE_PER_CLAIM_FORM, ONE_PROVIDER_PER_CLAIM_FORM FROM PAYOR WHERE ID = ?"),
                               {head.PartyID});
         const bool found = q.next();
         ASplits.insert(head.PartyID, {found && q.value(0).toString() == QLatin1String("Y"),
                                       found && q.value(1).toString() == QLatin1String("Y")});
     }
-    const auto [byDate, byProvider] = ASplits.value(head.PartyID);
+    const auto [byDate, byProvider] = ASplits.value(head.PartyID); // the client's own: neither
     QList<QList<TLine>> claims;
-    QHash<std::pair<QString, int>, qsizetype> claimOf;
+    QHash<std::pair<int, std::pair<QString, int>>, qsizetype> claimOf;
     for (const TLine &line : ALines) {
-        const std::pair<QString, int> key{byDate ? line.ServiceDate.left(10) : QString(), byProvider ? line.ProviderID : 0};
+        const std::pair<int, std::pair<QString, int>> key{
+            line.ServiceLocation, {byDate ? line.ServiceDate.left(10) : QString(), byProvider ? line.ProviderID : 0}};
         auto it = claimOf.find(key);
         if (it == claimOf.end()) {
             it = claimOf.insert(key, claims.size());

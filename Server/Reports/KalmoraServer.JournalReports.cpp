@@ -311,7 +311,9 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"ZoneID", "C.ZONE_ID"},
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
-    const QString office = KalmoraPaymentLedger::InvoiceOfficeSql(QStringLiteral("INV"), QStringLiteral("I"));
+    // Each line stands at the office its service was given at, as on the
+    // receivables and the service reports.
+    const QString office = KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("IL"));
     AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("COALESCE(%1, 0) = ?").arg(office), where,
                    ABinds);
     // A user who reports on himself sees only the lines of his own services.

@@ -166,7 +166,7 @@ TUnbilledOptions ReadUnbilledOptions(const TCall &call)
     // Queued now and read batch by batch later: a run for all offices by a
     // user of some holds his offices' services only from the start.
     o.Offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"),
-                                                                QStringLiteral("S.SERVICELOCATION_ID"));
+                                                                KalmoraPaymentLedger::ServiceOfficeSql());
     return o;
 }
 
@@ -371,7 +371,7 @@ const QStringList ARBatchParams{
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
 // The A/R's ID filters over the invoice V, its incident I, client contact C
-// and payor P/PY (the office apart: InvoiceOfficeSql, as on the journal): -1
+// and payor P/PY (the office apart: ARLineOffices, as on the journal): -1
 // (or not sent) filters nothing; with ZeroIsNone 0 asks for invoices without one.
 struct TARFilter
 {
@@ -459,6 +459,24 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
     }
 }
 
+// The invoice lines L of the offices the call asks for (the one chosen, or
+// the caller's of a run for all), each at its service's office as on the
+// journal and the unpaid services; "" for every office. An invoice stands at
+// each office one of its lines stands at, with only those lines' money there.
+QString ARLineOffices(const TCall &call)
+{
+    return KalmoraServerAreaHelpers::OfficeCondition(
+        KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("L")),
+        KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID")));
+}
+
+// " AND <ARLineOffices>", or "" for every office.
+QString AndARLineOffices(const TCall &call)
+{
+    const QString offices = ARLineOffices(call);
+    return offices.isEmpty() ? QString() : QStringLiteral(" AND ") + offices;
+}
+
 // The issued invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
 QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
@@ -477,9 +495,8 @@ QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
     AddFilters(call, ARFilters, where, ABinds);
-    KalmoraServerAreaHelpers::AddIDCondition(call, QStringLiteral("LocationID"),
-                                             KalmoraPaymentLedger::InvoiceOfficeSql() + QStringLiteral(" = ?"), where,
-                                             ABinds);
+    if (const QString offices = ARLineOffices(call); !offices.isEmpty())
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID AND %1)").arg(offices);
     AddOwnProvider(AOwnProvider, ARProviderCondition, where, ABinds);
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
@@ -554,7 +571,10 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
         row.InvoiceID = invoice;
         row.ClientID = client;
         row.PartyID = party;
-        QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"),
+        QSqlQuery lines = SQLExec(db,
+                                  QStringLiteral("SELECT L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L WHERE "
+                                                 "L.INVOICE_ID = ?%1")
+                                      .arg(AndARLineOffices(call)),
                                   {invoice});
         const TServerRow line(lines);
         while (lines.next()) {
@@ -633,13 +653,15 @@ QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, const QList<TQ
         return AInvoices;
     const TAROptions o = ReadAROptions(call);
     const QString day = o.Entered ? QStringLiteral("COALESCE(H.CREATED_AT, H.PAYMENT_DATE)") : QStringLiteral("H.PAYMENT_DATE");
+    const QString lineOffices = AndARLineOffices(call);
     QList<TQueued> rows;
     for (const TQueued &v : AInvoices) {
         rows << v;
         if (ALayout.InvoiceHistory) {
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ? "
-                                                 "ORDER BY SERVICE_DATE, ID"),
+                                  QStringLiteral("SELECT L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L WHERE "
+                                                 "L.INVOICE_ID = ?%1 ORDER BY L.SERVICE_DATE, L.ID")
+                                      .arg(lineOffices),
                                   {v.InvoiceID});
             while (q.next()) {
                 TQueued line;
@@ -654,9 +676,9 @@ QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, const QList<TQ
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT P.ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
                                                  "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IN (SELECT L.TRANSACTIONFEE_ID "
-                                                 "FROM INVOICE_LINE L WHERE L.INVOICE_ID = ?) AND %1 AND date(%2) <= ? ORDER BY "
-                                                 "H.PAYMENT_DATE, P.ID")
-                                      .arg(KalmoraPaymentLedger::LiveLineCondition(), day),
+                                                 "FROM INVOICE_LINE L WHERE L.INVOICE_ID = ?%3) AND %1 AND date(%2) <= ? ORDER "
+                                                 "BY H.PAYMENT_DATE, P.ID")
+                                      .arg(KalmoraPaymentLedger::LiveLineCondition(), day, lineOffices),
                                   {v.InvoiceID, o.AsOf.toString(Qt::ISODate)});
             while (q.next()) {
                 TQueued payment;
@@ -1076,7 +1098,7 @@ const TARFilter UnpaidFilters[] = {
     {"PayorID", "F.PARTY_ID = ?"},
     {"ClientID", "I.CLIENT_ID = ?"},
     {"DivisionID", "I.DIVISION_ID = ?"},
-    {"LocationID", "S.SERVICELOCATION_ID = ?"},
+    {"LocationID", "COALESCE(S.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?"},
     {"ProviderID", "S.PROVIDER_ID = ?"},
     {"FeeTypeID", "FE.FEE_TYPEID = ?"},
     {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "

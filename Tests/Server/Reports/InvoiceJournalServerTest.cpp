@@ -4,6 +4,7 @@
 // once; every fee type row has a name.
 #include "DemoServerTest.h"
 
+#include "Currency.h"
 #include "DB.h"
 #include "Variants.h"
 
@@ -12,6 +13,8 @@
 #include <QMultiMap>
 
 #include <array>
+#include <string>
+#include <tuple>
 
 namespace InvoiceJournalServerTestLocal {
 class InvoiceJournalServer : public TDemoServerTest
@@ -174,10 +177,127 @@ protected:
         return numbers;
     }
 };
+
+// Clients of office 2 (of three) whose incident is office 1's, each with two
+// services of the day on his own account: X (60.00) given at office 1 and Y
+// (70.00) at office 2, either given there (the invoice run bills the two
+// offices' services on two invoices) or moved there after the run billed it
+// at office 1 (a change of office leaves the invoice standing).
+class InvoiceJournalTwoOffices : public InvoiceJournalServer
+{
+protected:
+    struct TSeeded
+    {
+        const char *Case;
+        int Patient = 0;
+    };
+
+    void SetUp() override
+    {
+        InvoiceJournalServer::SetUp();
+        while (Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt() < 3)
+            Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    }
+
+    // One client (IDs from ABase) billed through the run and posted as the
+    // billing office does it; with AMovedLater Y is given at office 1 and its
+    // office changed to 2 after posting, as the edit of a service does it.
+    int Seed(int ABase, bool AMovedLater)
+    {
+        const int patient = ABase, incident = ABase + 1, x = ABase + 2, y = ABase + 3, batch = ABase + 4;
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, "
+                                   "LOCATION_ID, DELETED) VALUES (?, 'PT', 'Twin', 'Otto', 'Twin, Otto', 2, 'N')"),
+                    {patient});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, ?, 2)"),
+                    {patient, QString::number(patient)});
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
+                                   "BILLINGLOCATION_ID) VALUES (?, ?, 'Knee', 1, 1)"),
+                    {incident, patient});
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) "
+                                   "SELECT ?, ?, date('now'), MIN(ID), 'Therapeutic exercise', 221, 1, 30, 1, 1, 1, 60, 60 "
+                                   "FROM FEE WHERE CODE = '97110' UNION ALL SELECT ?, ?, date('now'), MIN(ID), "
+                                   "'Therapeutic exercise', 221, ?, 30, 1, 1, 1, 70, 70 FROM FEE WHERE CODE = '97110'"),
+                    {x, incident, y, incident, AMovedLater ? 1 : 2});
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, "
+                                   "POSTED) VALUES (?, ?, ?, 60, 1, 1, 'Y'), (?, ?, ?, 70, 1, 1, 'Y')"),
+                    {ABase + 5, x, patient, ABase + 6, y, patient});
+        const QString made =
+            VarToStr(Client->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
+                                      {batch, incident, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
+                                       QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
+        EXPECT_FALSE(made.isEmpty());
+        Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitInvoices"), {batch, 1});
+        if (AMovedLater)
+            Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("UpdateTransaction"),
+                             {y, QStringLiteral("Therapeutic exercise"), -1, 2, -1, QStringLiteral("N"),
+                              QStringLiteral("N"), QString(), QString(), QString(), QString(), QStringLiteral("N")});
+        return patient;
+    }
+
+    // The sum of AField over the rows of ARows.
+    static Currency Sum(TDataSet &ARows, const char *AField)
+    {
+        Currency sum;
+        for (ARows.First(); !ARows.Eof(); ARows.Next())
+            sum += VarToCurrency(ARows.FieldByName(QLatin1String(AField))->AsString());
+        return sum;
+    }
+
+    // The client's money of the day at AOffice (-1 all), as the signed-in user
+    // reads it: "journal/receivables/unpaid services".
+    std::string Placed(int APatient, int AOffice, int AQueue)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> journal(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceJournal"),
+            {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+             "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+            {today, today, 1, -1, APatient, -1, -1, -1, AOffice, -1, -1, 30040, SignedIn}));
+        const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
+            Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "ClientID", "LocationID", "QueuePreviousID"},
+            {AQueue, today, APatient, AOffice, 0}));
+        Currency receivables;
+        for (int batch = 1; batch <= batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger(); ++batch) {
+            const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+                Report, QStringLiteral("AccountsReceivableByInvoice"), {"QueueID", "BatchID"}, {AQueue, batch}));
+            for (rows->First(); !rows->Eof(); rows->Next())
+                if (!rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString().isEmpty())
+                    receivables += VarToCurrency(rows->FieldByName(QStringLiteral("TOTAL_DUE"))->AsString());
+        }
+        const std::unique_ptr<TDataSet> unpaid(Client->OpenQuery(
+            Report, QStringLiteral("UnpaidServices"), {"StartDate", "EndDate", "ClientID", "LocationID"},
+            {today, today, APatient, AOffice}));
+        return QStringLiteral("%1/%2/%3")
+            .arg(Sum(*journal, "AMOUNT").ToString(), receivables.ToString(), Sum(*unpaid, "CURRENT_BALANCE").ToString())
+            .toStdString();
+    }
+
+    // The client's revenue of the day given at AOffice.
+    std::string Revenue(int APatient, int AOffice)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("RevenueByClient"),
+            {"StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "ShowFinancials", "ClientID", "ServiceLocationID",
+             "ActionID", "SecurityUserID"},
+            {today, today, 1, today, today, QStringLiteral("Y"), APatient, AOffice, 30070, SignedIn}));
+        return Sum(*rows, "AMOUNT").ToString().toStdString();
+    }
+
+    static std::string Figures(int AAmount)
+    {
+        const QString money = Currency(AAmount).ToString();
+        return QStringList{money, money, money}.join(u'/').toStdString();
+    }
+
+    int SignedIn = 1;
+};
 } // namespace InvoiceJournalServerTestLocal
 
 using InvoiceJournalServerTestLocal::InvoiceJournalCounts;
 using InvoiceJournalServerTestLocal::InvoiceJournalServer;
+using InvoiceJournalServerTestLocal::InvoiceJournalTwoOffices;
 
 TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTypeIsNamed)
 {
@@ -447,4 +567,46 @@ TEST_F(InvoiceJournalCounts, AnInvoiceStandsAtItsServiceOfficeOnTheJournalTheRec
     EXPECT_EQ(JournalInvoices(billing), QStringList());
     EXPECT_EQ(Receivables(queue++, billing), QStringList());
     EXPECT_EQ(SummaryInvoices(billing), QStringList());
+}
+
+// Each service's money stands at the office it was given at on the journal,
+// the receivables, the unpaid services and the revenue alike, whether it was
+// given there or moved there after it was invoiced: the administrator finds
+// X's 60.00 at office 1 and Y's 70.00 at office 2 on all four; a biller whose
+// rights hold at office 2 only, signed in there, finds Y's 70.00 on the
+// journal, the receivables and the unpaid services for all offices and for
+// office 2.
+TEST_F(InvoiceJournalTwoOffices, EveryReportPlacesAServicesMoneyAtTheOfficeItWasGivenAt)
+{
+    // Each case with the offices of the client's invoices: the run makes one per office.
+    const std::tuple<const char *, bool, const char *> cases[] = {{"given at office 2", false, "1,2"},
+                                                                  {"moved to office 2 after it was invoiced", true, "1"}};
+    QList<std::pair<const char *, int>> patients;
+    for (int base = 84900; const auto &[name, moved, invoiced] : cases) {
+        patients.append({name, Seed(base, moved)});
+        EXPECT_EQ(Server
+                      .Scalar(QStringLiteral("SELECT GROUP_CONCAT(SERVICELOCATION_ID) FROM (SELECT SERVICELOCATION_ID "
+                                             "FROM INVOICE WHERE CLIENT_ID = ? ORDER BY 1)"),
+                              {base})
+                      .toString()
+                      .toStdString(),
+                  invoiced)
+            << name;
+        base += 10;
+    }
+    int queue = 84990;
+    for (const auto &[name, patient] : patients) {
+        EXPECT_EQ(Placed(patient, 1, ++queue), Figures(60)) << name;
+        EXPECT_EQ(Placed(patient, 2, ++queue), Figures(70)) << name;
+        EXPECT_EQ(Revenue(patient, 1), Currency(60).ToString().toStdString()) << name;
+        EXPECT_EQ(Revenue(patient, 2), Currency(70).ToString().toStdString()) << name;
+    }
+    const QString password = QStringLiteral("Office2Biller#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("office2biller"), password, QString(), 2);
+    for (const int right : {30040, 30010, 30020})
+        Server.SetPrivilege(SignedIn, 2, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("office2biller"), password, 2));
+    for (const auto &[name, patient] : patients)
+        for (const int office : {-1, 2})
+            EXPECT_EQ(Placed(patient, office, ++queue), Figures(70)) << name << ", office " << office;
 }

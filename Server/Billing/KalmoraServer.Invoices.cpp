@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
+#include <tuple>
 #include <utility>
 
 // The schedule area's reader of date arguments (dates, day numbers or ISO text).
@@ -415,7 +416,9 @@ void Register(TKalmoraServer &server)
 }
 
 // A posted group invoice whose sessions two members attended, and the
-// client invoice's format with a closing line.
+// client invoice's format with a closing line. The invoice bills the group's
+// own services, as the invoice run makes it: each line holds its charge line,
+// so the receivables and the account views find what it owes.
 void LoadOutputDemo(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
@@ -423,14 +426,25 @@ void LoadOutputDemo(QSqlDatabase &db)
                                "'Tuesday Balance Class', '12 Elm Street', 'Springfield', 2, '62704', "
                                "'balance.class@example.org', 'N')"));
     if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 901")).toInt() == 0) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
+                                   "BILLINGLOCATION_ID, DELETED) VALUES (2451, 245, 'Balance class', 1, 1, 'N')"));
         SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                                    "PARTY_ID, INVOICESTYLE_ID, BILLINGLOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED) "
-                                   "VALUES (901, 0, '2026-11-20', 245, 0, 245, 2, 1, '60', '60', 'Y', 'N')"));
+                                   "VALUES (901, 0, '2026-11-20', 245, 2451, 245, 2, 1, '60', '60', 'Y', 'N')"));
         const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-        for (const char *date : {"2026-11-10", "2026-11-17"})
-            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES "
-                                       "(?, ?, 'Balance class', '30')"),
-                    {invoice, QString::fromLatin1(date)});
+        for (const auto &[service, fee, date] : {std::tuple{5006, 6021, "2026-11-10"}, std::tuple{5007, 6022, "2026-11-17"}}) {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, VISITS, QUANTITY, UNITS, AMOUNT, "
+                                       "CHARGED) VALUES (?, 2451, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = 'GRP-VISIT'), "
+                                       "'Balance class', 221, 1, 1, 1, 1, '30', '30')"),
+                    {service, QString::fromLatin1(date)});
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
+                                       "VALUES (?, ?, 245, '30', 'Y')"),
+                    {fee, service});
+            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                       "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, 'Balance class', '30')"),
+                    {invoice, service, fee, QString::fromLatin1(date)});
+        }
         const struct { int Member; const char *Name, *Date; } attended[] = {
             {246, "Ann Lee", "2026-11-10"}, {247, "Bob Moss", "2026-11-10"}, {246, "Ann Lee", "2026-11-17"}};
         for (const auto &a : attended)

@@ -301,6 +301,9 @@ using InvoiceJournalServerTestLocal::InvoiceJournalTwoOffices;
 
 TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTypeIsNamed)
 {
+    // A line of no service: a note the group invoice carries.
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) SELECT ID, "
+                               "'2026-11-17', 'Class notes', '0' FROM INVOICE WHERE INVOICE_NO = 901"));
     QMap<QString, QSet<QString>> descriptions;
     QSet<QString> described;
     const std::unique_ptr<TDataSet> lines = Open("InvoiceJournal");
@@ -314,7 +317,7 @@ TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTyp
         EXPECT_EQ(descriptions.value(QLatin1String(code)).size(), 1) << code;
     EXPECT_FALSE(described.contains(QStringLiteral("97110"))) << "a code billed as a line's text is its service";
     EXPECT_FALSE(described.contains(QStringLiteral("97161")));
-    EXPECT_TRUE(descriptions.value(QString()).contains(QStringLiteral("Balance class"))) << "a line without a service";
+    EXPECT_TRUE(descriptions.value(QString()).contains(QStringLiteral("Class notes"))) << "a line without a service";
 
     QStringList types;
     const std::unique_ptr<TDataSet> feeTypes = Open("InvoiceJournalFeeType");
@@ -609,4 +612,67 @@ TEST_F(InvoiceJournalTwoOffices, EveryReportPlacesAServicesMoneyAtTheOfficeItWas
     for (const auto &[name, patient] : patients)
         for (const int office : {-1, 2})
             EXPECT_EQ(Placed(patient, office, ++queue), Figures(70)) << name << ", office " << office;
+}
+
+// Over every demo row, the reports agree on the money: each invoice the
+// journal lists stands on the receivables with the amount the journal
+// invoiced, unless what it billed is settled (its stored balance nil); the
+// payment journal's payments and adjustments are the payment application's,
+// applied or not.
+TEST_F(InvoiceJournalServer, TheDemosJournalsReceivablesAndPaymentApplicationAgree)
+{
+    const QDate from(2000, 1, 1), to = QDate::currentDate().addYears(1);
+    QMap<QString, Currency> journal;
+    const std::unique_ptr<TDataSet> lines = Open("InvoiceJournal");
+    for (lines->First(); !lines->Eof(); lines->Next())
+        journal[lines->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString()] +=
+            VarToCurrency(lines->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    ASSERT_FALSE(journal.isEmpty());
+    QMap<QString, Currency> receivables;
+    const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
+        Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "LocationID", "QueuePreviousID"},
+        {84801, QDate::currentDate(), -1, 0}));
+    for (int batch = 1; batch <= batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger(); ++batch) {
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                               {"QueueID", "BatchID"}, {84801, batch}));
+        for (rows->First(); !rows->Eof(); rows->Next())
+            if (const QString number = rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString(); !number.isEmpty())
+                receivables[number] += VarToCurrency(rows->FieldByName(QStringLiteral("INVOICED_AMOUNT"))->AsString());
+    }
+    QStringList differ;
+    for (auto it = journal.cbegin(); it != journal.cend(); ++it) {
+        const Currency balance = VarToCurrency(
+            Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {it.key().toInt()})
+                .toString());
+        if (receivables.value(it.key()) != (balance == Currency() ? Currency() : it.value()))
+            differ << QStringLiteral("invoice %1: journal %2, balance %3, receivables %4")
+                          .arg(it.key(), it.value().ToString(), balance.ToString(), receivables.value(it.key()).ToString());
+    }
+    std::printf("[          ] %d invoices on the journal, %d of them on the receivables\n", int(journal.size()),
+                int(receivables.size()));
+    EXPECT_TRUE(differ.isEmpty()) << differ.join(u'\n').toStdString();
+
+    QMap<QString, QVariant> params{{"StartDate", from}, {"EndDate", to}, {"DateType", 1}, {"StartFrom", from},
+                                   {"EndTo", to}, {"PayorRange", 3}, {"PaymentMethodStyleID", 3},
+                                   {"ShowDeletedPayments", "N"}, {"ShowUserAndStamp", "N"}, {"ShowReversalsOnly", "N"},
+                                   {"PaymentDesc", "%"}, {"ActionID", 30050}, {"SecurityUserID", 1}};
+    for (const char *id : {"PayorID", "ClientID", "LedgerAccountID", "PaymentMethodID", "ProviderID",
+                           "CollectionStatusID", "DivisionID", "LocationID", "NetworkID", "ZoneID", "UserID"})
+        params.insert(QLatin1String(id), -1);
+    const std::unique_ptr<TDataSet> payments(
+        Client->OpenQuery(Report, QStringLiteral("PaymentJournal"), params.keys(), params.values()));
+    Currency received;
+    for (payments->First(); !payments->Eof(); payments->Next())
+        received += VarToCurrency(payments->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    const std::unique_ptr<TDataSet> applied(Client->OpenQuery(
+        Report, QStringLiteral("PaymentApplication"),
+        {"StartDate", "EndDate", "DateType", "IncludeUnappliedPayments", "IncludeAdjustments", "PayorRange", "ActionID",
+         "SecurityUserID", "UserID"},
+        {from, to, 1, QStringLiteral("Y"), QStringLiteral("Y"), 3, 30060, 1, -1}));
+    Currency application;
+    for (applied->First(); !applied->Eof(); applied->Next())
+        application += VarToCurrency(applied->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    EXPECT_GT(received, Currency());
+    EXPECT_EQ(application.ToString().toStdString(), received.ToString().toStdString());
 }

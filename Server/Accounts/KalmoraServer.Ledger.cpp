@@ -174,7 +174,7 @@ QString IssuedInvoiceCondition(const QString &AInvoice)
 
 QString InvoiceOfficeSql(const QString &AInvoice, const QString &AIncident)
 {
-    return QStringLiteral("COALESCE(%1.SERVICELOCATION_ID, %2.SERVICELOCATION_ID, %1.BILLINGLOCATION_ID)")
+    return QStringLiteral("COALESCE(NULLIF(%1.SERVICELOCATION_ID, 0), %2.SERVICELOCATION_ID, %1.BILLINGLOCATION_ID)")
         .arg(AInvoice, AIncident);
 }
 

@@ -71,7 +71,8 @@ QString IssuedInvoiceCondition(const QString &AInvoice = QStringLiteral("V"));
 // The office of the invoice AInvoice of incident AIncident: where its services
 // were given (the invoice's service office, else its incident's; the invoice
 // run makes one invoice per service office); an invoice that names no service
-// office anywhere stays at its billing office. The reports place each line
+// office anywhere (none stored, or 0 as older runs stored it) stays at its
+// billing office. The reports place each line
 // (InvoiceLineOfficeSql), a line of no service at this office.
 QString InvoiceOfficeSql(const QString &AInvoice = QStringLiteral("V"), const QString &AIncident = QStringLiteral("I"));
 // The office a service AService of incident AIncident was given at: its own,

@@ -191,13 +191,17 @@ QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, con
     const TLine &head = ALines.first();
     const int style = ARun.InvoiceStyleID > 0 ? ARun.InvoiceStyleID : StyleOf(db, head);
     const int number = NewInvoiceNumber(db);
+    // A division or office the lines name none of is stored as none, so the
+    // invoice's office falls back to its billing office.
     SQLExec(db,
             QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                            "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, "
                            "INVOICE_NOTE, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) VALUES "
                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?)"),
             {number, ARun.BatchID, AInvoiceDate.toString(Qt::ISODate), head.ClientID, head.IncidentID,
-             head.PartyID, style, head.Division, head.BillingLocation, head.ServiceLocation, ARun.Note,
+             head.PartyID, style, KalmoraServerAreaHelpers::IDOrNull(head.Division),
+             KalmoraServerAreaHelpers::IDOrNull(head.BillingLocation), KalmoraServerAreaHelpers::IDOrNull(head.ServiceLocation),
+             ARun.Note,
              total.ToString(), total.ToString(), ASession.UserID, AStamp});
     const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
     for (const TLine &line : ALines)

@@ -186,10 +186,13 @@ protected:
 class InvoiceJournalTwoOffices : public InvoiceJournalServer
 {
 protected:
-    struct TSeeded
+    // How a client is seeded: his own office, Y's office and provider (X is
+    // 221's), X's office and his incident's (0: none named), Y moved to office
+    // 2 later.
+    struct THow
     {
-        const char *Case;
-        int Patient = 0;
+        bool MovedLater = false;
+        int ClientOffice = 2, XOffice = 1, YOffice = 2, YProvider = 221;
     };
 
     void SetUp() override
@@ -200,25 +203,26 @@ protected:
     }
 
     // One client (IDs from ABase) billed through the run and posted as the
-    // billing office does it; with AMovedLater Y is given at office 1 and its
+    // billing office does it; with MovedLater Y is given at office 1 and its
     // office changed to 2 after posting, as the edit of a service does it.
-    int Seed(int ABase, bool AMovedLater)
+    int Seed(int ABase, const THow &AHow)
     {
+        const QVariant xOffice = AHow.XOffice > 0 ? QVariant(AHow.XOffice) : QVariant();
         const int patient = ABase, incident = ABase + 1, x = ABase + 2, y = ABase + 3, batch = ABase + 4;
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, "
-                                   "LOCATION_ID, DELETED) VALUES (?, 'PT', 'Twin', 'Otto', 'Twin, Otto', 2, 'N')"),
-                    {patient});
-        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, ?, 2)"),
-                    {patient, QString::number(patient)});
+                                   "LOCATION_ID, DELETED) VALUES (?, 'PT', 'Twin', 'Otto', 'Twin, Otto', ?, 'N')"),
+                    {patient, AHow.ClientOffice});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, ?, ?)"),
+                    {patient, QString::number(patient), AHow.ClientOffice});
         Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
-                                   "BILLINGLOCATION_ID) VALUES (?, ?, 'Knee', 1, 1)"),
-                    {incident, patient});
+                                   "BILLINGLOCATION_ID) VALUES (?, ?, 'Knee', ?, 1)"),
+                    {incident, patient, xOffice});
         Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
                                    "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) "
-                                   "SELECT ?, ?, date('now'), MIN(ID), 'Therapeutic exercise', 221, 1, 30, 1, 1, 1, 60, 60 "
+                                   "SELECT ?, ?, date('now'), MIN(ID), 'Therapeutic exercise', 221, ?, 30, 1, 1, 1, 60, 60 "
                                    "FROM FEE WHERE CODE = '97110' UNION ALL SELECT ?, ?, date('now'), MIN(ID), "
-                                   "'Therapeutic exercise', 221, ?, 30, 1, 1, 1, 70, 70 FROM FEE WHERE CODE = '97110'"),
-                    {x, incident, y, incident, AMovedLater ? 1 : 2});
+                                   "'Therapeutic exercise', ?, ?, 30, 1, 1, 1, 70, 70 FROM FEE WHERE CODE = '97110'"),
+                    {x, incident, xOffice, y, incident, AHow.YProvider, AHow.MovedLater ? 1 : AHow.YOffice});
         Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, "
                                    "POSTED) VALUES (?, ?, ?, 60, 1, 1, 'Y'), (?, ?, ?, 70, 1, 1, 'Y')"),
                     {ABase + 5, x, patient, ABase + 6, y, patient});
@@ -228,7 +232,7 @@ protected:
                                        QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
         EXPECT_FALSE(made.isEmpty());
         Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitInvoices"), {batch, 1});
-        if (AMovedLater)
+        if (AHow.MovedLater)
             Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("UpdateTransaction"),
                              {y, QStringLiteral("Therapeutic exercise"), -1, 2, -1, QStringLiteral("N"),
                               QStringLiteral("N"), QString(), QString(), QString(), QString(), QStringLiteral("N")});
@@ -586,7 +590,7 @@ TEST_F(InvoiceJournalTwoOffices, EveryReportPlacesAServicesMoneyAtTheOfficeItWas
                                                                   {"moved to office 2 after it was invoiced", true, "1"}};
     QList<std::pair<const char *, int>> patients;
     for (int base = 84900; const auto &[name, moved, invoiced] : cases) {
-        patients.append({name, Seed(base, moved)});
+        patients.append({name, Seed(base, {.MovedLater = moved})});
         EXPECT_EQ(Server
                       .Scalar(QStringLiteral("SELECT GROUP_CONCAT(SERVICELOCATION_ID) FROM (SELECT SERVICELOCATION_ID "
                                              "FROM INVOICE WHERE CLIENT_ID = ? ORDER BY 1)"),
@@ -675,4 +679,41 @@ TEST_F(InvoiceJournalServer, TheDemosJournalsReceivablesAndPaymentApplicationAgr
         application += VarToCurrency(applied->FieldByName(QStringLiteral("AMOUNT"))->AsString());
     EXPECT_GT(received, Currency());
     EXPECT_EQ(application.ToString().toStdString(), received.ToString().toStdString());
+}
+
+// A service given where neither it nor its incident names an office is
+// invoiced at no service office (none stored, not 0), so its invoice stands
+// at its billing office, 1, as does one an older run stored at 0: the
+// administrator and a biller of office 1 alone read X's 60.00 there on the
+// journal and the receivables.
+TEST_F(InvoiceJournalTwoOffices, AnInvoiceOfNoServiceOfficeStandsAtItsBillingOffice)
+{
+    const int patient = Seed(85300, {.ClientOffice = 1, .XOffice = 0});
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(SERVICELOCATION_ID, 'none')) FROM (SELECT "
+                                         "SERVICELOCATION_ID FROM INVOICE WHERE CLIENT_ID = ? ORDER BY 1)"),
+                          {patient})
+                  .toString()
+                  .toStdString(),
+              "none,2");
+    // "journal/receivables" (the unpaid services place a service by its own office alone).
+    const auto billed = [&](int AOffice, int AQueue) {
+        const std::string placed = Placed(patient, AOffice, AQueue);
+        return placed.substr(0, placed.rfind('/'));
+    };
+    const std::string x = Figures(60).substr(0, Figures(60).rfind('/'));
+    int queue = 85390;
+    EXPECT_EQ(billed(1, ++queue), x) << "administrator";
+    const QString password = QStringLiteral("Office1Biller#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("office1biller"), password, QString(), 1);
+    for (const int right : {30040, 30010, 30020})
+        Server.SetPrivilege(SignedIn, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("office1biller"), password, 1));
+    for (const char *stored : {"none", "0"}) {
+        Server.Exec(QStringLiteral("UPDATE INVOICE SET SERVICELOCATION_ID = ? WHERE CLIENT_ID = ? AND "
+                                   "COALESCE(SERVICELOCATION_ID, 0) = 0"),
+                    {stored == std::string("0") ? QVariant(0) : QVariant(), patient});
+        for (const int office : {-1, 1})
+            EXPECT_EQ(billed(office, ++queue), x) << "stored " << stored << ", office " << office;
+    }
 }

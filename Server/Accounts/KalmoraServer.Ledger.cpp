@@ -195,6 +195,14 @@ QString InvoiceLineOfficeSql(const QString &ALine)
              ServiceOfficeSql(QStringLiteral("LDG_LT"), QStringLiteral("LDG_LI")));
 }
 
+QString InvoiceLineProviderSql(const QString &ALine)
+{
+    return QStringLiteral("COALESCE((SELECT LDG_PT.PROVIDER_ID FROM SERVICE_TRANSACTION LDG_PT WHERE LDG_PT.ID = "
+                          "COALESCE(%1.TRANSACTION_ID, (SELECT LDG_PF.TRANSACTION_ID FROM TRANSACTION_FEE LDG_PF WHERE "
+                          "LDG_PF.ID = %1.TRANSACTIONFEE_ID))), 0)")
+        .arg(ALine);
+}
+
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)
 {
     return BilledCondition(AFee, ADay, TCutOff::Dated);

@@ -85,6 +85,10 @@ QString ServiceOfficeSql(const QString &AService = QStringLiteral("S"), const QS
 // when the service's office was changed after it was invoiced; a line of no
 // service stands at its invoice's office (InvoiceOfficeSql).
 QString InvoiceLineOfficeSql(const QString &ALine = QStringLiteral("L"));
+// The provider of the invoice line ALine's service, 0 for a line of no
+// service or of a service nobody gave: a user who reports on himself reads
+// only his own lines of an invoice, on every report alike.
+QString InvoiceLineProviderSql(const QString &ALine = QStringLiteral("L"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
 // The charge line AFee is a service's own, not one a balance transfer made

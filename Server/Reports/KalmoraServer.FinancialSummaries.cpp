@@ -54,7 +54,8 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                        "DivisionID", "LocationID", "ZoneID", "UserID", "ActionID"});
     QVariantList binds{ParamDay(call, QStringLiteral("InvoiceFrom")), ParamDay(call, QStringLiteral("InvoiceTo")),
                        ParamDay(call, QStringLiteral("ServiceFrom")), ParamDay(call, QStringLiteral("ServiceTo"))};
-    QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), QStringLiteral("V.INVOICE_DATE BETWEEN ? AND ?"),
+    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("V")),
+                      QStringLiteral("V.INVOICE_DATE BETWEEN ? AND ?"),
                       QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE S WHERE S.INVOICE_ID = V.ID AND S.SERVICE_DATE "
                                      "BETWEEN ? AND ?)")};
     AddFilters(call,
@@ -65,10 +66,18 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                where, binds);
     // Each line stands at the office every invoice report places it at (its
     // service's): an invoice is listed at its lines' offices with their money.
-    const QString offices = OfficeCondition(KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("L")),
-                                            ReportOfficeList(call, QStringLiteral("LocationID")));
-    if (!offices.isEmpty())
-        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID AND %1)").arg(offices);
+    // A user who reports on himself has only his own services' lines, as on
+    // the journal.
+    QStringList lines;
+    if (const QString at = OfficeCondition(KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("L")),
+                                           ReportOfficeList(call, QStringLiteral("LocationID")));
+        !at.isEmpty())
+        lines << at;
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
+        lines << QStringLiteral("%1 = %2").arg(KalmoraPaymentLedger::InvoiceLineProviderSql(QStringLiteral("L"))).arg(own);
+    const QString counted = lines.join(QStringLiteral(" AND "));
+    if (!counted.isEmpty())
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID AND %1)").arg(counted);
     using namespace KalmoraPaymentLedger;
     // A figure of the ledger for the invoice line L's charge line.
     const auto onLine = [](const QString &AFigure) {
@@ -84,8 +93,8 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                        "BILLED_AMOUNT, %3 AS PAID_AMOUNT, %2 - %4 AS OWED FROM INVOICE V LEFT JOIN CONTACT PC ON PC.ID = "
                        "V.PARTY_ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
                        "WHERE %5")
-            .arg(PartyNameSql(QStringLiteral("PC")), LineSum(QStringLiteral("L.AMOUNT"), offices),
-                 LineSum(QStringLiteral("(%1)").arg(paid), offices), LineSum(QStringLiteral("(%1)").arg(settled), offices),
+            .arg(PartyNameSql(QStringLiteral("PC")), LineSum(QStringLiteral("L.AMOUNT"), counted),
+                 LineSum(QStringLiteral("(%1)").arg(paid), counted), LineSum(QStringLiteral("(%1)").arg(settled), counted),
                  where.join(QStringLiteral(" AND ")));
     return ReportRows(server, call,
                       QStringLiteral("SELECT PAYOR_ID, PAYOR_NAME, INVOICE_NUMBER, INVOICE_DATE, SERVICE_STARTDATE, "

@@ -81,8 +81,8 @@ protected:
                                      {Batch, Incident, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
                                       QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
         ASSERT_EQ(made.split(QStringLiteral("\r\n")).size(), 2) << made.toStdString();
-        // The billing office's reader of the journal and the receivables, no more.
-        ASSERT_NO_FATAL_FAILURE(Biller = SignInHolding(QStringLiteral("biller"), {30040, 30010}));
+        // The billing office's reader of the journal, the receivables and the invoice summary, no more.
+        ASSERT_NO_FATAL_FAILURE(Biller = SignInHolding(QStringLiteral("biller"), {30040, 30010, 30045}));
     }
 
     void PostTheRun()
@@ -496,19 +496,21 @@ TEST_F(InvoiceJournalCounts, AServiceCountsItsItemsVisitsAndUnitsOnceWhoeverItsL
 }
 
 // The run's invoices are drafts until the output screen posts them (or
-// removes them when the user leaves without posting): neither the journal
-// nor the receivables list them before; once posted, both do.
-TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalAndTheReceivablesUntilPosted)
+// removes them when the user leaves without posting): neither the journal,
+// the receivables nor the invoice summary list them before; once posted, all do.
+TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalTheReceivablesAndTheSummaryUntilPosted)
 {
     int lines = -1;
     EXPECT_EQ(Figures(&lines), (QMap<int, QString>()));
     EXPECT_EQ(lines, 0);
     EXPECT_EQ(Receivables(81951), QStringList());
+    EXPECT_EQ(SummaryInvoices(-1), QStringList());
     PostTheRun();
     EXPECT_EQ(Figures(&lines).size(), 2);
     EXPECT_EQ(lines, 4);
     const QStringList posted = Receivables(81952);
     EXPECT_EQ(posted.size(), 2) << posted.join(u',').toStdString();
+    EXPECT_EQ(SummaryInvoices(-1), posted);
     for (const QString &number : posted)
         EXPECT_GT(number.toInt(), 0) << number.toStdString();
 }

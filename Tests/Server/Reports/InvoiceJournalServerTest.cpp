@@ -289,6 +289,17 @@ protected:
         return Sum(*rows, "AMOUNT").ToString().toStdString();
     }
 
+    // The client's billed money of the day at AOffice on the invoice summary.
+    std::string Summarised(int APatient, int AOffice)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceSummary"),
+            {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "ClientID", "LocationID", "ActionID"},
+            {today, today, today, today, APatient, AOffice, 30045}));
+        return Sum(*rows, "BILLED_AMOUNT").ToString().toStdString();
+    }
+
     static std::string Figures(int AAmount)
     {
         const QString money = Currency(AAmount).ToString();
@@ -681,6 +692,44 @@ TEST_F(InvoiceJournalServer, TheDemosJournalsReceivablesAndPaymentApplicationAgr
         application += VarToCurrency(applied->FieldByName(QStringLiteral("AMOUNT"))->AsString());
     EXPECT_GT(received, Currency());
     EXPECT_EQ(application.ToString().toStdString(), received.ToString().toStdString());
+}
+
+// A "View Self" clinician (provider 221, rights at office 1 of three) reads
+// only his own services' money of an invoice he shares with another provider:
+// X's 60.00 on the journal, the receivables, the unpaid services and the
+// invoice summary alike, where the administrator reads both, 130.00.
+TEST_F(InvoiceJournalTwoOffices, AViewSelfClinicianReadsOnlyHisOwnLinesOfASharedInvoiceOnEveryReport)
+{
+    const int other = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER WHERE ID <> 221")).toInt();
+    ASSERT_GT(other, 0);
+    const int patient = Seed(85100, {.ClientOffice = 1, .YOffice = 1, .YProvider = other});
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = ?"), {patient}).toInt(), 1);
+    int queue = 85190;
+    EXPECT_EQ(Placed(patient, -1, ++queue), Figures(130)) << "administrator";
+    EXPECT_EQ(Summarised(patient, -1), Currency(130).ToString().toStdString()) << "administrator";
+    const QString password = QStringLiteral("SelfClinician#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("selfclinician"), password, QString(), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 221 WHERE ID = ?"),
+                {SignedIn});
+    for (const int right : {30040, 30010, 30020, 30045})
+        Server.SetPrivilege(SignedIn, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("selfclinician"), password, 1));
+    for (const int office : {-1, 1}) {
+        EXPECT_EQ(Placed(patient, office, ++queue), Figures(60)) << "office " << office;
+        EXPECT_EQ(Summarised(patient, office), Currency(60).ToString().toStdString()) << "office " << office;
+    }
+    // The services listed under the invoice are his alone: X's charge line.
+    const std::unique_ptr<TDataSet> history(Client->OpenQuery(
+        Report, QStringLiteral("ARBatches"),
+        {"QueueID", "AsOfDate", "ClientID", "ShowInvoiceHistory", "ShowPaymentHistory", "QueuePreviousID"},
+        {++queue, QDate::currentDate(), patient, QStringLiteral("Y"), QStringLiteral("Y"), 0}));
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT GROUP_CONCAT(FEE_ID) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND "
+                                         "KIND = 2"),
+                          {queue})
+                  .toString()
+                  .toStdString(),
+              "85105");
 }
 
 // A service given where neither it nor its incident names an office is

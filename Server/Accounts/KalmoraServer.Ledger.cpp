@@ -174,8 +174,33 @@ QString IssuedInvoiceCondition(const QString &AInvoice)
 
 QString InvoiceOfficeSql(const QString &AInvoice, const QString &AIncident)
 {
-    return QStringLiteral("COALESCE(%1.SERVICELOCATION_ID, %2.SERVICELOCATION_ID, %1.BILLINGLOCATION_ID)")
+    return QStringLiteral("COALESCE(NULLIF(%1.SERVICELOCATION_ID, 0), %2.SERVICELOCATION_ID, %1.BILLINGLOCATION_ID)")
         .arg(AInvoice, AIncident);
+}
+
+QString ServiceOfficeSql(const QString &AService, const QString &AIncident)
+{
+    return QStringLiteral("COALESCE(%1.SERVICELOCATION_ID, %2.SERVICELOCATION_ID)").arg(AService, AIncident);
+}
+
+QString InvoiceLineOfficeSql(const QString &ALine)
+{
+    // The service's incident when the line has a service, else the invoice's.
+    return QStringLiteral("(SELECT CASE WHEN LDG_LT.ID IS NULL THEN %2 ELSE COALESCE(%3, %2) END FROM INVOICE LDG_LV "
+                          "LEFT JOIN TRANSACTION_FEE LDG_LF ON LDG_LF.ID = %1.TRANSACTIONFEE_ID LEFT JOIN "
+                          "SERVICE_TRANSACTION LDG_LT ON LDG_LT.ID = COALESCE(%1.TRANSACTION_ID, LDG_LF.TRANSACTION_ID) "
+                          "LEFT JOIN INCIDENT LDG_LI ON LDG_LI.ID = COALESCE(LDG_LT.INCIDENT_ID, LDG_LV.INCIDENT_ID) "
+                          "WHERE LDG_LV.ID = %1.INVOICE_ID)")
+        .arg(ALine, InvoiceOfficeSql(QStringLiteral("LDG_LV"), QStringLiteral("LDG_LI")),
+             ServiceOfficeSql(QStringLiteral("LDG_LT"), QStringLiteral("LDG_LI")));
+}
+
+QString InvoiceLineProviderSql(const QString &ALine)
+{
+    return QStringLiteral("COALESCE((SELECT LDG_PT.PROVIDER_ID FROM SERVICE_TRANSACTION LDG_PT WHERE LDG_PT.ID = "
+                          "COALESCE(%1.TRANSACTION_ID, (SELECT LDG_PF.TRANSACTION_ID FROM TRANSACTION_FEE LDG_PF WHERE "
+                          "LDG_PF.ID = %1.TRANSACTIONFEE_ID))), 0)")
+        .arg(ALine);
 }
 
 QString BilledLineCondition(const QString &AFee, const QDate &ADay)

@@ -68,11 +68,27 @@ QString ReceivedHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // carries a negative number until the output screen posts it, and leaving
 // that screen unposted removes it: a draft is on no journal or receivables.
 QString IssuedInvoiceCondition(const QString &AInvoice = QStringLiteral("V"));
-// The office the reports place the invoice AInvoice of incident AIncident at:
-// where its services were given (the invoice's service office, else its
-// incident's), one office for the journal, the receivables and the summaries;
-// an invoice that names no service office anywhere stays at its billing office.
+// The office of the invoice AInvoice of incident AIncident: where its services
+// were given (the invoice's service office, else its incident's; the invoice
+// run makes one invoice per service office); an invoice that names no service
+// office anywhere (none stored, or 0 as older runs stored it) stays at its
+// billing office. The reports place each line
+// (InvoiceLineOfficeSql), a line of no service at this office.
 QString InvoiceOfficeSql(const QString &AInvoice = QStringLiteral("V"), const QString &AIncident = QStringLiteral("I"));
+// The office a service AService of incident AIncident was given at: its own,
+// else its incident's; where the invoice run, the unbilled and unpaid services
+// and the revenue place it.
+QString ServiceOfficeSql(const QString &AService = QStringLiteral("S"), const QString &AIncident = QStringLiteral("I"));
+// The office the reports place the invoice line ALine at, as a scalar
+// subquery: its service's office (ServiceOfficeSql), so a line's money is at
+// the same office on the journal, the receivables and the service reports even
+// when the service's office was changed after it was invoiced; a line of no
+// service stands at its invoice's office (InvoiceOfficeSql).
+QString InvoiceLineOfficeSql(const QString &ALine = QStringLiteral("L"));
+// The provider of the invoice line ALine's service, 0 for a line of no
+// service or of a service nobody gave: a user who reports on himself reads
+// only his own lines of an invoice, on every report alike.
+QString InvoiceLineProviderSql(const QString &ALine = QStringLiteral("L"));
 // A live invoice (dated up to ADay when given) holds the charge line AFee.
 QString BilledLineCondition(const QString &AFee = QStringLiteral("F"), const QDate &ADay = {});
 // The charge line AFee is a service's own, not one a balance transfer made

@@ -1,10 +1,11 @@
 // The invoicing area of the development server: the three invoice runs
 // (a client's, an incident's, a payor's), which gather the fee lines not yet
-// invoiced into one invoice per incident and billed party (per service date
-// or treating provider too for a payor that takes one claim each), and the style
-// lookup of an invoice. A new invoice carries a negative number until the
-// invoice screen posts it; the runs answer one line "<number>=<style>" per
-// invoice made, which is what the screens hand to the invoice output.
+// invoiced into one invoice per incident, billed party and service office (per
+// service date or treating provider too for a payor that takes one claim
+// each), and the style lookup of an invoice. A new invoice carries a negative
+// number until the invoice screen posts it; the runs answer one line
+// "<number>=<style>" per invoice made, which is what the screens hand to the
+// invoice output.
 #include "Billing/KalmoraServer.Invoices.h"
 #include "Accounts/KalmoraServer.Payments.h"
 #include "Accounts/KalmoraServer.PostingRights.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
+#include <tuple>
 #include <utility>
 
 // The schedule area's reader of date arguments (dates, day numbers or ISO text).
@@ -104,14 +106,15 @@ TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
     TRunStatement st;
     st.Sql = QStringLiteral(
         "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
-        "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
-        "T.DESCRIPTION, %2, T.PROVIDER_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+        "I.BILLINGLOCATION_ID, %5, T.SERVICE_DATE, T.DESCRIPTION, %2, T.PROVIDER_ID FROM TRANSACTION_FEE F JOIN "
+        "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
         "NOT (%1) AND T.SERVICE_DATE <= ? AND %3 AND (%2 <> 0 OR COALESCE(CAST(F.AMOUNT AS REAL), 0) = 0) AND NOT "
         "(F.PARTY_ID <> I.CLIENT_ID AND %4)")
                       .arg(KalmoraInvoicedFeeCondition(), KalmoraPaymentLedger::LineChargedSql(QStringLiteral("F")),
                            KalmoraPaymentLedger::LiveChargeLineCondition(QStringLiteral("F"), QStringLiteral("T")),
-                           KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")));
+                           KalmoraServicePosting::ClientOnlyFeeCondition(QStringLiteral("T")),
+                           KalmoraPaymentLedger::ServiceOfficeSql(QStringLiteral("T"), QStringLiteral("I")));
     st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
     // A payor billed only when the daily notes of the service's day are done:
     // a note of the incident that day not completed holds its lines back.
@@ -188,13 +191,17 @@ QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, con
     const TLine &head = ALines.first();
     const int style = ARun.InvoiceStyleID > 0 ? ARun.InvoiceStyleID : StyleOf(db, head);
     const int number = NewInvoiceNumber(db);
+    // A division or office the lines name none of is stored as none, so the
+    // invoice's office falls back to its billing office.
     SQLExec(db,
             QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                            "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, "
                            "INVOICE_NOTE, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) VALUES "
                            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?)"),
             {number, ARun.BatchID, AInvoiceDate.toString(Qt::ISODate), head.ClientID, head.IncidentID,
-             head.PartyID, style, head.Division, head.BillingLocation, head.ServiceLocation, ARun.Note,
+             head.PartyID, style, KalmoraServerAreaHelpers::IDOrNull(head.Division),
+             KalmoraServerAreaHelpers::IDOrNull(head.BillingLocation), KalmoraServerAreaHelpers::IDOrNull(head.ServiceLocation),
+             ARun.Note,
              total.ToString(), total.ToString(), ASession.UserID, AStamp});
     const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
     for (const TLine &line : ALines)
@@ -206,26 +213,27 @@ QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, con
     return QStringLiteral("%1=%2").arg(number).arg(style);
 }
 
-// The lines of one incident and billed party split into the claims its
-// payor takes: one per service date and/or per treating provider where the
-// payor asks for that, else all of them together; each in the lines' order.
+// The lines of one incident and billed party split into one invoice per
+// service office (the invoice stands at that office on every report, so the
+// services of two offices never share one), and for a payor into the claims
+// it takes: one per service date and/or per treating provider where it asks
+// for that; each in the lines' order.
 QList<QList<TLine>> ClaimsOf(QSqlDatabase &db, const QList<TLine> &ALines, QHash<int, std::pair<bool, bool>> &ASplits)
 {
     const TLine &head = ALines.first();
-    if (head.PartyID == head.ClientID)
-        return {ALines};
-    if (!ASplits.contains(head.PartyID)) {
+    if (head.PartyID != head.ClientID && !ASplits.contains(head.PartyID)) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ONE_DATE_PER_CLAIM_FORM, ONE_PROVIDER_PER_CLAIM_FORM FROM PAYOR WHERE ID = ?"),
                               {head.PartyID});
         const bool found = q.next();
         ASplits.insert(head.PartyID, {found && q.value(0).toString() == QLatin1String("Y"),
                                       found && q.value(1).toString() == QLatin1String("Y")});
     }
-    const auto [byDate, byProvider] = ASplits.value(head.PartyID);
+    const auto [byDate, byProvider] = ASplits.value(head.PartyID); // the client's own: neither
     QList<QList<TLine>> claims;
-    QHash<std::pair<QString, int>, qsizetype> claimOf;
+    QHash<std::pair<int, std::pair<QString, int>>, qsizetype> claimOf;
     for (const TLine &line : ALines) {
-        const std::pair<QString, int> key{byDate ? line.ServiceDate.left(10) : QString(), byProvider ? line.ProviderID : 0};
+        const std::pair<int, std::pair<QString, int>> key{
+            line.ServiceLocation, {byDate ? line.ServiceDate.left(10) : QString(), byProvider ? line.ProviderID : 0}};
         auto it = claimOf.find(key);
         if (it == claimOf.end()) {
             it = claimOf.insert(key, claims.size());
@@ -412,7 +420,9 @@ void Register(TKalmoraServer &server)
 }
 
 // A posted group invoice whose sessions two members attended, and the
-// client invoice's format with a closing line.
+// client invoice's format with a closing line. The invoice bills the group's
+// own services, as the invoice run makes it: each line holds its charge line,
+// so the receivables and the account views find what it owes.
 void LoadOutputDemo(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
@@ -420,14 +430,25 @@ void LoadOutputDemo(QSqlDatabase &db)
                                "'Tuesday Balance Class', '12 Elm Street', 'Springfield', 2, '62704', "
                                "'balance.class@example.org', 'N')"));
     if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 901")).toInt() == 0) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
+                                   "BILLINGLOCATION_ID, DELETED) VALUES (2451, 245, 'Balance class', 1, 1, 'N')"));
         SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                                    "PARTY_ID, INVOICESTYLE_ID, BILLINGLOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED) "
-                                   "VALUES (901, 0, '2026-11-20', 245, 0, 245, 2, 1, '60', '60', 'Y', 'N')"));
+                                   "VALUES (901, 0, '2026-11-20', 245, 2451, 245, 2, 1, '60', '60', 'Y', 'N')"));
         const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-        for (const char *date : {"2026-11-10", "2026-11-17"})
-            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES "
-                                       "(?, ?, 'Balance class', '30')"),
-                    {invoice, QString::fromLatin1(date)});
+        for (const auto &[service, fee, date] : {std::tuple{5006, 6021, "2026-11-10"}, std::tuple{5007, 6022, "2026-11-17"}}) {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, VISITS, QUANTITY, UNITS, AMOUNT, "
+                                       "CHARGED) VALUES (?, 2451, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = 'GRP-VISIT'), "
+                                       "'Balance class', 221, 1, 1, 1, 1, '30', '30')"),
+                    {service, QString::fromLatin1(date)});
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
+                                       "VALUES (?, ?, 245, '30', 'Y')"),
+                    {fee, service});
+            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                       "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, 'Balance class', '30')"),
+                    {invoice, service, fee, QString::fromLatin1(date)});
+        }
         const struct { int Member; const char *Name, *Date; } attended[] = {
             {246, "Ann Lee", "2026-11-10"}, {247, "Bob Moss", "2026-11-10"}, {246, "Ann Lee", "2026-11-17"}};
         for (const auto &a : attended)

@@ -40,11 +40,12 @@ void AddFilters(const TCall &call, std::initializer_list<std::pair<const char *,
                                                  ABinds);
 }
 
-// The sum of AExpr over the invoice V's lines L, exact to the ten-thousandth.
-QString LineSum(const QString &AExpr)
+// The sum of AExpr over the invoice V's lines L (of the offices AOffices,
+// a condition on L, when not empty), exact to the ten-thousandth.
+QString LineSum(const QString &AExpr, const QString &AOffices)
 {
-    return QStringLiteral("(SELECT %1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID)")
-        .arg(KalmoraPaymentLedger::ExactSumSql(AExpr));
+    return QStringLiteral("(SELECT %1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID%2)")
+        .arg(KalmoraPaymentLedger::ExactSumSql(AExpr), AOffices.isEmpty() ? QString() : QStringLiteral(" AND ") + AOffices);
 }
 
 TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
@@ -53,7 +54,8 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                        "DivisionID", "LocationID", "ZoneID", "UserID", "ActionID"});
     QVariantList binds{ParamDay(call, QStringLiteral("InvoiceFrom")), ParamDay(call, QStringLiteral("InvoiceTo")),
                        ParamDay(call, QStringLiteral("ServiceFrom")), ParamDay(call, QStringLiteral("ServiceTo"))};
-    QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), QStringLiteral("V.INVOICE_DATE BETWEEN ? AND ?"),
+    QStringList where{KalmoraPaymentLedger::IssuedInvoiceCondition(QStringLiteral("V")),
+                      QStringLiteral("V.INVOICE_DATE BETWEEN ? AND ?"),
                       QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE S WHERE S.INVOICE_ID = V.ID AND S.SERVICE_DATE "
                                      "BETWEEN ? AND ?)")};
     AddFilters(call,
@@ -62,10 +64,20 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                 {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID)"},
                 {"ZoneID", "C.ZONE_ID"}},
                where, binds);
-    // The invoice's office is the one every invoice report places it at.
-    KalmoraServerAreaHelpers::AddIDCondition(
-        call, QStringLiteral("LocationID"),
-        QStringLiteral("COALESCE(%1, 0) = ?").arg(KalmoraPaymentLedger::InvoiceOfficeSql()), where, binds);
+    // Each line stands at the office every invoice report places it at (its
+    // service's): an invoice is listed at its lines' offices with their money.
+    // A user who reports on himself has only his own services' lines, as on
+    // the journal.
+    QStringList lines;
+    if (const QString at = OfficeCondition(KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("L")),
+                                           ReportOfficeList(call, QStringLiteral("LocationID")));
+        !at.isEmpty())
+        lines << at;
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
+        lines << QStringLiteral("%1 = %2").arg(KalmoraPaymentLedger::InvoiceLineProviderSql(QStringLiteral("L"))).arg(own);
+    const QString counted = lines.join(QStringLiteral(" AND "));
+    if (!counted.isEmpty())
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID AND %1)").arg(counted);
     using namespace KalmoraPaymentLedger;
     // A figure of the ledger for the invoice line L's charge line.
     const auto onLine = [](const QString &AFigure) {
@@ -81,8 +93,9 @@ TSOAReply InvoiceSummary(TKalmoraServer &server, TCall &call)
                        "BILLED_AMOUNT, %3 AS PAID_AMOUNT, %2 - %4 AS OWED FROM INVOICE V LEFT JOIN CONTACT PC ON PC.ID = "
                        "V.PARTY_ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
                        "WHERE %5")
-            .arg(PartyNameSql(QStringLiteral("PC")), LineSum(QStringLiteral("L.AMOUNT")), LineSum(QStringLiteral("(%1)").arg(paid)),
-                 LineSum(QStringLiteral("(%1)").arg(settled)), where.join(QStringLiteral(" AND ")));
+            .arg(PartyNameSql(QStringLiteral("PC")), LineSum(QStringLiteral("L.AMOUNT"), counted),
+                 LineSum(QStringLiteral("(%1)").arg(paid), counted), LineSum(QStringLiteral("(%1)").arg(settled), counted),
+                 where.join(QStringLiteral(" AND ")));
     return ReportRows(server, call,
                       QStringLiteral("SELECT PAYOR_ID, PAYOR_NAME, INVOICE_NUMBER, INVOICE_DATE, SERVICE_STARTDATE, "
                                      "SERVICE_ENDDATE, BILLED_AMOUNT, PAID_AMOUNT FROM (%1)%2 ORDER BY PAYOR_NAME COLLATE "

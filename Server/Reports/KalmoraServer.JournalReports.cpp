@@ -6,6 +6,7 @@
 // rights, checked at the chosen office before it runs.
 #include "Accounts/KalmoraServer.Ledger.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Currency.h"
 #include "Exceptions.h"
 #include "Core/KalmoraServer.h"
 #include "Core/KalmoraServerArea.h"
@@ -17,7 +18,9 @@
 
 #include <QSqlQuery>
 
+#include <initializer_list>
 #include <tuple>
+#include <utility>
 
 namespace KalmoraServerJournalReportsArea {
 
@@ -311,7 +314,9 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
                   {"ZoneID", "C.ZONE_ID"},
                   {"UserID", "INV.CREATED_BY"}},
                  where, ABinds);
-    const QString office = KalmoraPaymentLedger::InvoiceOfficeSql(QStringLiteral("INV"), QStringLiteral("I"));
+    // Each line stands at the office its service was given at, as on the
+    // receivables and the service reports.
+    const QString office = KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("IL"));
     AddIDCondition(call, QStringLiteral("LocationID"), QStringLiteral("COALESCE(%1, 0) = ?").arg(office), where,
                    ABinds);
     // A user who reports on himself sees only the lines of his own services.
@@ -653,23 +658,45 @@ void LoadDemo(TKalmoraServer &server)
             exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DIVISION_ID, SERVICELOCATION_ID, "
                  "BILLINGLOCATION_ID) SELECT 70911, 70901, 'Lumbar strain', date('now', '-10 days'), ID, 1, 1 FROM DIVISION WHERE "
                  "DESCRIPTION = 'Harbor Clinic'");
+            LoadDemoServices(db);
             // Payment IDs as they come: a high one would push the IDs of the
-            // payments other areas add later.
+            // payments other areas add later. Each payment's lines are its
+            // money, as payment entry writes them: Northwind's cheque pays
+            // 90.00 of invoice 97901 and holds the rest unapplied, its
+            // contractual write-off settles the 15.00 left of that invoice,
+            // and the client's cash goes to his own invoice 97902.
             const struct
             {
                 int Party;
                 const char *Method, *Amount, *Description, *WriteOff;
-            } payments[] = {{70902, "CHEQUE", "200.00", "EOB 7781", "N"},
-                            {70901, "CASH", "35.25", "Paid at the desk", "N"},
-                            {70902, "WO", "15.00", "Contractual write-off", "Y"}};
-            for (const auto &p : payments)
+                std::initializer_list<std::pair<int, const char *>> Applied; // charge line, amount
+            } payments[] = {
+                {70902, "CHEQUE", "200.00", "EOB 7781", "N", {{709410, "40.00"}, {709420, "40.00"}, {709430, "10.00"}}},
+                {70901, "CASH", "35.25", "Paid at the desk", "N", {{709440, "35.25"}}},
+                {70902, "WO", "15.00", "Contractual write-off", "Y", {{709430, "15.00"}}}};
+            for (const auto &p : payments) {
                 exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
                      "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES ("
                      "70901, 70911, ?, 1, date('now', '-3 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = ?), ?, ?, "
                      "?, 'Y', 1, datetime('now', '-3 days'))",
                      {p.Party, QLatin1String(p.Method), QLatin1String(p.Amount), QLatin1String(p.Description),
                       QLatin1String(p.WriteOff)});
-            LoadDemoServices(db);
+                const QVariant header = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+                Currency unapplied = Currency::Parse(QLatin1String(p.Amount));
+                QList<std::pair<QVariant, Currency>> lines;
+                for (const auto &[fee, amount] : p.Applied) {
+                    lines.append({fee, Currency::Parse(QLatin1String(amount))});
+                    unapplied -= lines.last().second;
+                }
+                if (unapplied != Currency())
+                    lines.append({QVariant(), unapplied});
+                for (const auto &[fee, amount] : std::as_const(lines))
+                    exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED, "
+                         "CREATED_BY, CREATED_AT) VALUES (?, ?, ?, date('now', '-3 days'), 'N', 1, datetime('now', "
+                         "'-3 days'))",
+                         {header, fee, amount.ToString()});
+            }
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, {709410, 709420, 709430, 709440});
         });
     });
 }

@@ -173,13 +173,20 @@ void LoadDemo(TKalmoraServer &server)
                 exec("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES (?, 3700, "
                      "'80.00', 1, 1, 'N')",
                      {id});
-                if (month > 2)
+                if (month > 2) {
                     exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, PAYMENT_DATE, "
                          "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES (?, "
                          "3700, ?, ?, date('now', 'start of month', ?, '+9 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD "
                          "WHERE CODE = 'CASH'), '80.00', 'Visit', 'N', 'Y', 1, date('now', 'start of month', ?, "
                          "'+9 days') || 'T10:05:00')",
                          {id, incident, office, back, back});
+                    // The money is the payment's line, as payment entry writes it: held
+                    // unapplied, the visit's charge not being posted for billing.
+                    exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED, "
+                         "CREATED_BY, CREATED_AT) VALUES (?, NULL, '80.00', date('now', 'start of month', ?, '+9 days'), "
+                         "'N', 1, date('now', 'start of month', ?, '+9 days') || 'T10:05:00')",
+                         {id, back, back});
+                }
             }
         });
     });

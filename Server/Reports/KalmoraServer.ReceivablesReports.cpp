@@ -166,7 +166,7 @@ TUnbilledOptions ReadUnbilledOptions(const TCall &call)
     // Queued now and read batch by batch later: a run for all offices by a
     // user of some holds his offices' services only from the start.
     o.Offices = KalmoraServerAreaHelpers::ReportOfficeCondition(call, QStringLiteral("LocationID"),
-                                                                QStringLiteral("S.SERVICELOCATION_ID"));
+                                                                KalmoraPaymentLedger::ServiceOfficeSql());
     return o;
 }
 
@@ -371,7 +371,7 @@ const QStringList ARBatchParams{
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
 // The A/R's ID filters over the invoice V, its incident I, client contact C
-// and payor P/PY (the office apart: InvoiceOfficeSql, as on the journal): -1
+// and payor P/PY (the office and provider apart: ARLines, as on the journal): -1
 // (or not sent) filters nothing; with ZeroIsNone 0 asks for invoices without one.
 struct TARFilter
 {
@@ -379,15 +379,10 @@ struct TARFilter
     bool ZeroIsNone = false;
 };
 
-// An invoice V that holds a service of the provider.
-const char *const ARProviderCondition = "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = "
-                                        "L.TRANSACTION_ID WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)";
-
 const TARFilter ARFilters[] = {
     {"PayorID", "V.PARTY_ID = ?"},
     {"ClientID", "V.CLIENT_ID = ?"},
     {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
-    {"ProviderID", ARProviderCondition},
     // The adjuster of the incident's claim with the invoiced payor.
     {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = V.INCIDENT_ID AND "
                    "PC.PAYOR_ID = V.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
@@ -459,6 +454,40 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
     }
 }
 
+// The invoice lines L of the offices the call asks for (the one chosen, or
+// the caller's of a run for all), each at its service's office as on the
+// journal and the unpaid services; "" for every office. An invoice stands at
+// each office one of its lines stands at, with only those lines' money there.
+QString ARLineOffices(const TCall &call)
+{
+    return KalmoraServerAreaHelpers::OfficeCondition(
+        KalmoraPaymentLedger::InvoiceLineOfficeSql(QStringLiteral("L")),
+        KalmoraServerAreaHelpers::ReportOfficeList(call, QStringLiteral("LocationID")));
+}
+
+// The invoice lines L the A/R counts: those of the offices asked for and,
+// for the provider asked for or a user who reports on himself (AOwnProvider
+// 0 or above), that provider's services only, as on the journal and the
+// unpaid services; "" for every line. An invoice holding lines of several
+// providers shows each provider his own lines' money.
+QString ARLines(const TCall &call, int AOwnProvider)
+{
+    QStringList conditions;
+    if (const QString offices = ARLineOffices(call); !offices.isEmpty())
+        conditions << offices;
+    const int asked = ParamID(call, QStringLiteral("ProviderID"));
+    if (const int provider = AOwnProvider >= 0 ? AOwnProvider : asked > 0 ? asked : -1; provider >= 0)
+        conditions << QStringLiteral("%1 = %2").arg(KalmoraPaymentLedger::InvoiceLineProviderSql(QStringLiteral("L"))).arg(provider);
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+// " AND <ARLines>", or "" for every line.
+QString AndARLines(const TCall &call, int AOwnProvider)
+{
+    const QString lines = ARLines(call, AOwnProvider);
+    return lines.isEmpty() ? QString() : QStringLiteral(" AND ") + lines;
+}
+
 // The issued invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
 QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
@@ -477,10 +506,8 @@ QString ARSelection(const TCall &call, int AOwnProvider, QVariantList &ABinds)
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
     AddFilters(call, ARFilters, where, ABinds);
-    KalmoraServerAreaHelpers::AddIDCondition(call, QStringLiteral("LocationID"),
-                                             KalmoraPaymentLedger::InvoiceOfficeSql() + QStringLiteral(" = ?"), where,
-                                             ABinds);
-    AddOwnProvider(AOwnProvider, ARProviderCondition, where, ABinds);
+    if (const QString lines = ARLines(call, AOwnProvider); !lines.isEmpty())
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = V.ID AND %1)").arg(lines);
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
@@ -539,7 +566,8 @@ bool ARKeeps(const TAROptions &o, const TQueued &ARow, qint64 AAge)
 // Each selected invoice with what its charge lines were invoiced, received
 // and still owe, summed as money; by entry date, what had been entered by
 // the day counts and the invoice ages from its entry.
-QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelect, const QVariantList &ABinds)
+QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, int AOwnProvider, const QString &ASelect,
+                      const QVariantList &ABinds)
 {
     using KalmoraPaymentLedger::TCutOff;
     const TAROptions o = ReadAROptions(call);
@@ -554,7 +582,10 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
         row.InvoiceID = invoice;
         row.ClientID = client;
         row.PartyID = party;
-        QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"),
+        QSqlQuery lines = SQLExec(db,
+                                  QStringLiteral("SELECT L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L WHERE "
+                                                 "L.INVOICE_ID = ?%1")
+                                      .arg(AndARLines(call, AOwnProvider)),
                                   {invoice});
         const TServerRow line(lines);
         while (lines.next()) {
@@ -626,20 +657,22 @@ QList<TQueued> ARSummary(const QList<TQueued> &AInvoices, const TARLayout &ALayo
 // Each invoice followed by the services it billed and the payments and
 // write-offs on its lines up to the report's day, as asked; those rows owe
 // nothing, so no total counts them twice.
-QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, const QList<TQueued> &AInvoices,
+QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, int AOwnProvider, const QList<TQueued> &AInvoices,
                              const TARLayout &ALayout)
 {
     if (!ALayout.PaymentHistory && !ALayout.InvoiceHistory)
         return AInvoices;
     const TAROptions o = ReadAROptions(call);
     const QString day = o.Entered ? QStringLiteral("COALESCE(H.CREATED_AT, H.PAYMENT_DATE)") : QStringLiteral("H.PAYMENT_DATE");
+    const QString lineOffices = AndARLines(call, AOwnProvider);
     QList<TQueued> rows;
     for (const TQueued &v : AInvoices) {
         rows << v;
         if (ALayout.InvoiceHistory) {
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ? "
-                                                 "ORDER BY SERVICE_DATE, ID"),
+                                  QStringLiteral("SELECT L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L WHERE "
+                                                 "L.INVOICE_ID = ?%1 ORDER BY L.SERVICE_DATE, L.ID")
+                                      .arg(lineOffices),
                                   {v.InvoiceID});
             while (q.next()) {
                 TQueued line;
@@ -654,9 +687,9 @@ QList<TQueued> ARWithHistory(QSqlDatabase &db, const TCall &call, const QList<TQ
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT P.ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
                                                  "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IN (SELECT L.TRANSACTIONFEE_ID "
-                                                 "FROM INVOICE_LINE L WHERE L.INVOICE_ID = ?) AND %1 AND date(%2) <= ? ORDER BY "
-                                                 "H.PAYMENT_DATE, P.ID")
-                                      .arg(KalmoraPaymentLedger::LiveLineCondition(), day),
+                                                 "FROM INVOICE_LINE L WHERE L.INVOICE_ID = ?%3) AND %1 AND date(%2) <= ? ORDER "
+                                                 "BY H.PAYMENT_DATE, P.ID")
+                                      .arg(KalmoraPaymentLedger::LiveLineCondition(), day, lineOffices),
                                   {v.InvoiceID, o.AsOf.toString(Qt::ISODate)});
             while (q.next()) {
                 TQueued payment;
@@ -675,13 +708,14 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 {
     DeclareParams(call, ARBatchParams);
     QVariantList binds;
-    const QString select = ARSelection(call, OwnProvider(server, call), binds);
+    const int own = OwnProvider(server, call);
+    const QString select = ARSelection(call, own, binds);
     const TARLayout layout = ReadARLayout(call);
     QList<TQueued> summed; // a summary's invoices
     const auto rows = [&](QSqlDatabase &db) {
-        const QList<TQueued> invoices = ARRows(db, call, select, binds);
+        const QList<TQueued> invoices = ARRows(db, call, own, select, binds);
         if (!layout.Summary)
-            return ARWithHistory(db, call, invoices, layout);
+            return ARWithHistory(db, call, own, invoices, layout);
         summed = invoices;
         return ARSummary(invoices, layout);
     };
@@ -1007,10 +1041,11 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     asOf.ReportOffices = call.ReportOffices;
     asOf.OfficeParam = call.OfficeParam;
     QVariantList binds;
-    const QString select = ARSelection(asOf, OwnProvider(server, call), binds);
+    const int own = OwnProvider(server, call);
+    const QString select = ARSelection(asOf, own, binds);
     QList<Currency> sums(6);
     server.Run([&](QSqlDatabase &db) {
-        for (const TQueued &row : ARRows(db, asOf, select, binds))
+        for (const TQueued &row : ARRows(db, asOf, own, select, binds))
             sums[qBound(0, row.AgeBucket, 4)] += row.Due;
         QStringList where{QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'"), QStringLiteral("H.PAYMENT_DATE <= ?")};
         QVariantList headerBinds{ParamDay(call, QStringLiteral("EndDate"))};
@@ -1076,7 +1111,7 @@ const TARFilter UnpaidFilters[] = {
     {"PayorID", "F.PARTY_ID = ?"},
     {"ClientID", "I.CLIENT_ID = ?"},
     {"DivisionID", "I.DIVISION_ID = ?"},
-    {"LocationID", "S.SERVICELOCATION_ID = ?"},
+    {"LocationID", "COALESCE(S.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?"},
     {"ProviderID", "S.PROVIDER_ID = ?"},
     {"FeeTypeID", "FE.FEE_TYPEID = ?"},
     {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "

@@ -516,6 +516,9 @@ void LoadDemo(TKalmoraServer &server)
                  "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (70831, 111, ?, 111, 2, date('now', '-2 days'), "
                  "(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), '100.00', 'Cash at the desk', 'Y')",
                  {incident});
+            // The cash pays the client's part of Vance's visit: the payment's line, as payment entry writes it.
+            exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
+                 "(70831, 708210, '100.00', date('now', '-2 days'), 'N')");
         });
     });
 }

@@ -103,7 +103,7 @@ TEST_F(DailyReconciliationEndToEnd, PrintsWhatTheEastClinicEarnedAndCollectedTha
     EXPECT_TRUE(line(QStringLiteral("Vance, Rosa")).endsWith(QStringLiteral("200.00"))) << text.toStdString();
     EXPECT_TRUE(line(QStringLiteral("Lund, Tomas")).endsWith(QStringLiteral("45.50"))) << text.toStdString();
     // The client still owes what the cash did not cover of his share.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kowalski, Adam +Rotator[^\n]* \\$?165\\.50\n"))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kowalski, Adam +Rotator[^\n]* \\$?65\\.50\n"))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Time Discrepancies"))) << "time checking is off";
     EXPECT_TRUE(text.contains(QStringLiteral("Division: East Clinic"))) << text.toStdString();

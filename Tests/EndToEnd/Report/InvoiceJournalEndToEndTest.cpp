@@ -187,9 +187,12 @@ TEST_F(InvoiceJournalEndToEnd, APeriodWithoutInvoicesSaysThereIsNothingToPrint)
 
 // November 2026's invoices bill 97110 and 97161 on lines that name the code
 // as their text as well as on lines of the fee itself: the summary by
-// service lists each service once, and every fee type row has a name.
+// service lists each service once, and every fee type row has a name (the
+// group invoice's note line, of no service, too).
 TEST_F(InvoiceJournalEndToEnd, TheSummaryByServiceListsEachServiceOnceAndEveryFeeTypeByName)
 {
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) SELECT ID, "
+                               "'2026-11-17', 'Class notes', '0' FROM INVOICE WHERE INVOICE_NO = 901"));
     auto *form = OpenFromMenu<TKalmoraInvoiceJournalReportModuleForm>("M_403", "REPORTS", "Finances", "Invoice Journal...");
     ASSERT_TRUE(form);
     form->edtStartDate->SetAsDate(QDate(2026, 1, 1));

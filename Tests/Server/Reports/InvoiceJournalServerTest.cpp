@@ -4,6 +4,7 @@
 // once; every fee type row has a name.
 #include "DemoServerTest.h"
 
+#include "Currency.h"
 #include "DB.h"
 #include "Variants.h"
 
@@ -12,6 +13,8 @@
 #include <QMultiMap>
 
 #include <array>
+#include <string>
+#include <tuple>
 
 namespace InvoiceJournalServerTestLocal {
 class InvoiceJournalServer : public TDemoServerTest
@@ -78,8 +81,8 @@ protected:
                                      {Batch, Incident, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
                                       QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
         ASSERT_EQ(made.split(QStringLiteral("\r\n")).size(), 2) << made.toStdString();
-        // The billing office's reader of the journal and the receivables, no more.
-        ASSERT_NO_FATAL_FAILURE(Biller = SignInHolding(QStringLiteral("biller"), {30040, 30010}));
+        // The billing office's reader of the journal, the receivables and the invoice summary, no more.
+        ASSERT_NO_FATAL_FAILURE(Biller = SignInHolding(QStringLiteral("biller"), {30040, 30010, 30045}));
     }
 
     void PostTheRun()
@@ -174,13 +177,148 @@ protected:
         return numbers;
     }
 };
+
+// Clients of office 2 (of three) whose incident is office 1's, each with two
+// services of the day on his own account: X (60.00) given at office 1 and Y
+// (70.00) at office 2, either given there (the invoice run bills the two
+// offices' services on two invoices) or moved there after the run billed it
+// at office 1 (a change of office leaves the invoice standing).
+class InvoiceJournalTwoOffices : public InvoiceJournalServer
+{
+protected:
+    // How a client is seeded: his own office, Y's office and provider (X is
+    // 221's), X's office and his incident's (0: none named), Y moved to office
+    // 2 later.
+    struct THow
+    {
+        bool MovedLater = false;
+        int ClientOffice = 2, XOffice = 1, YOffice = 2, YProvider = 221;
+    };
+
+    void SetUp() override
+    {
+        InvoiceJournalServer::SetUp();
+        while (Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt() < 3)
+            Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
+    }
+
+    // One client (IDs from ABase) billed through the run and posted as the
+    // billing office does it; with MovedLater Y is given at office 1 and its
+    // office changed to 2 after posting, as the edit of a service does it.
+    int Seed(int ABase, const THow &AHow)
+    {
+        const QVariant xOffice = AHow.XOffice > 0 ? QVariant(AHow.XOffice) : QVariant();
+        const int patient = ABase, incident = ABase + 1, x = ABase + 2, y = ABase + 3, batch = ABase + 4;
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, "
+                                   "LOCATION_ID, DELETED) VALUES (?, 'PT', 'Twin', 'Otto', 'Twin, Otto', ?, 'N')"),
+                    {patient, AHow.ClientOffice});
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, LOCATION_ID) VALUES (?, ?, ?)"),
+                    {patient, QString::number(patient), AHow.ClientOffice});
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
+                                   "BILLINGLOCATION_ID) VALUES (?, ?, 'Knee', ?, 1)"),
+                    {incident, patient, xOffice});
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) "
+                                   "SELECT ?, ?, date('now'), MIN(ID), 'Therapeutic exercise', 221, ?, 30, 1, 1, 1, 60, 60 "
+                                   "FROM FEE WHERE CODE = '97110' UNION ALL SELECT ?, ?, date('now'), MIN(ID), "
+                                   "'Therapeutic exercise', ?, ?, 30, 1, 1, 1, 70, 70 FROM FEE WHERE CODE = '97110'"),
+                    {x, incident, xOffice, y, incident, AHow.YProvider, AHow.MovedLater ? 1 : AHow.YOffice});
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, "
+                                   "POSTED) VALUES (?, ?, ?, 60, 1, 1, 'Y'), (?, ?, ?, 70, 1, 1, 'Y')"),
+                    {ABase + 5, x, patient, ABase + 6, y, patient});
+        const QString made =
+            VarToStr(Client->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
+                                      {batch, incident, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
+                                       QDate::currentDate(), -1, QStringLiteral("Y"), QString(), -1}));
+        EXPECT_FALSE(made.isEmpty());
+        Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitInvoices"), {batch, 1});
+        if (AHow.MovedLater)
+            Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("UpdateTransaction"),
+                             {y, QStringLiteral("Therapeutic exercise"), -1, 2, -1, QStringLiteral("N"),
+                              QStringLiteral("N"), QString(), QString(), QString(), QString(), QStringLiteral("N")});
+        return patient;
+    }
+
+    // The sum of AField over the rows of ARows.
+    static Currency Sum(TDataSet &ARows, const char *AField)
+    {
+        Currency sum;
+        for (ARows.First(); !ARows.Eof(); ARows.Next())
+            sum += VarToCurrency(ARows.FieldByName(QLatin1String(AField))->AsString());
+        return sum;
+    }
+
+    // The client's money of the day at AOffice (-1 all), as the signed-in user
+    // reads it: "journal/receivables/unpaid services".
+    std::string Placed(int APatient, int AOffice, int AQueue)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> journal(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceJournal"),
+            {"StartDate", "EndDate", "DateType", "PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID",
+             "LocationID", "ZoneID", "UserID", "ActionID", "SecurityUserID"},
+            {today, today, 1, -1, APatient, -1, -1, -1, AOffice, -1, -1, 30040, SignedIn}));
+        const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
+            Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "ClientID", "LocationID", "QueuePreviousID"},
+            {AQueue, today, APatient, AOffice, 0}));
+        Currency receivables;
+        for (int batch = 1; batch <= batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger(); ++batch) {
+            const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+                Report, QStringLiteral("AccountsReceivableByInvoice"), {"QueueID", "BatchID"}, {AQueue, batch}));
+            for (rows->First(); !rows->Eof(); rows->Next())
+                if (!rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString().isEmpty())
+                    receivables += VarToCurrency(rows->FieldByName(QStringLiteral("TOTAL_DUE"))->AsString());
+        }
+        const std::unique_ptr<TDataSet> unpaid(Client->OpenQuery(
+            Report, QStringLiteral("UnpaidServices"), {"StartDate", "EndDate", "ClientID", "LocationID"},
+            {today, today, APatient, AOffice}));
+        return QStringLiteral("%1/%2/%3")
+            .arg(Sum(*journal, "AMOUNT").ToString(), receivables.ToString(), Sum(*unpaid, "CURRENT_BALANCE").ToString())
+            .toStdString();
+    }
+
+    // The client's revenue of the day given at AOffice.
+    std::string Revenue(int APatient, int AOffice)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("RevenueByClient"),
+            {"StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "ShowFinancials", "ClientID", "ServiceLocationID",
+             "ActionID", "SecurityUserID"},
+            {today, today, 1, today, today, QStringLiteral("Y"), APatient, AOffice, 30070, SignedIn}));
+        return Sum(*rows, "AMOUNT").ToString().toStdString();
+    }
+
+    // The client's billed money of the day at AOffice on the invoice summary.
+    std::string Summarised(int APatient, int AOffice)
+    {
+        const QDate today = QDate::currentDate();
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("InvoiceSummary"),
+            {"InvoiceFrom", "InvoiceTo", "ServiceFrom", "ServiceTo", "ClientID", "LocationID", "ActionID"},
+            {today, today, today, today, APatient, AOffice, 30045}));
+        return Sum(*rows, "BILLED_AMOUNT").ToString().toStdString();
+    }
+
+    static std::string Figures(int AAmount)
+    {
+        const QString money = Currency(AAmount).ToString();
+        return QStringList{money, money, money}.join(u'/').toStdString();
+    }
+
+    int SignedIn = 1;
+};
 } // namespace InvoiceJournalServerTestLocal
 
 using InvoiceJournalServerTestLocal::InvoiceJournalCounts;
 using InvoiceJournalServerTestLocal::InvoiceJournalServer;
+using InvoiceJournalServerTestLocal::InvoiceJournalTwoOffices;
 
 TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTypeIsNamed)
 {
+    // A line of no service: a note the group invoice carries.
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) SELECT ID, "
+                               "'2026-11-17', 'Class notes', '0' FROM INVOICE WHERE INVOICE_NO = 901"));
     QMap<QString, QSet<QString>> descriptions;
     QSet<QString> described;
     const std::unique_ptr<TDataSet> lines = Open("InvoiceJournal");
@@ -194,7 +332,7 @@ TEST_F(InvoiceJournalServer, EachServiceReadsOneCodeAndDescriptionAndEveryFeeTyp
         EXPECT_EQ(descriptions.value(QLatin1String(code)).size(), 1) << code;
     EXPECT_FALSE(described.contains(QStringLiteral("97110"))) << "a code billed as a line's text is its service";
     EXPECT_FALSE(described.contains(QStringLiteral("97161")));
-    EXPECT_TRUE(descriptions.value(QString()).contains(QStringLiteral("Balance class"))) << "a line without a service";
+    EXPECT_TRUE(descriptions.value(QString()).contains(QStringLiteral("Class notes"))) << "a line without a service";
 
     QStringList types;
     const std::unique_ptr<TDataSet> feeTypes = Open("InvoiceJournalFeeType");
@@ -369,19 +507,21 @@ TEST_F(InvoiceJournalCounts, AServiceCountsItsItemsVisitsAndUnitsOnceWhoeverItsL
 }
 
 // The run's invoices are drafts until the output screen posts them (or
-// removes them when the user leaves without posting): neither the journal
-// nor the receivables list them before; once posted, both do.
-TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalAndTheReceivablesUntilPosted)
+// removes them when the user leaves without posting): neither the journal,
+// the receivables nor the invoice summary list them before; once posted, all do.
+TEST_F(InvoiceJournalCounts, ARunsDraftInvoicesStayOutOfTheJournalTheReceivablesAndTheSummaryUntilPosted)
 {
     int lines = -1;
     EXPECT_EQ(Figures(&lines), (QMap<int, QString>()));
     EXPECT_EQ(lines, 0);
     EXPECT_EQ(Receivables(81951), QStringList());
+    EXPECT_EQ(SummaryInvoices(-1), QStringList());
     PostTheRun();
     EXPECT_EQ(Figures(&lines).size(), 2);
     EXPECT_EQ(lines, 4);
     const QStringList posted = Receivables(81952);
     EXPECT_EQ(posted.size(), 2) << posted.join(u',').toStdString();
+    EXPECT_EQ(SummaryInvoices(-1), posted);
     for (const QString &number : posted)
         EXPECT_GT(number.toInt(), 0) << number.toStdString();
 }
@@ -447,4 +587,184 @@ TEST_F(InvoiceJournalCounts, AnInvoiceStandsAtItsServiceOfficeOnTheJournalTheRec
     EXPECT_EQ(JournalInvoices(billing), QStringList());
     EXPECT_EQ(Receivables(queue++, billing), QStringList());
     EXPECT_EQ(SummaryInvoices(billing), QStringList());
+}
+
+// Each service's money stands at the office it was given at on the journal,
+// the receivables, the unpaid services and the revenue alike, whether it was
+// given there or moved there after it was invoiced: the administrator finds
+// X's 60.00 at office 1 and Y's 70.00 at office 2 on all four; a biller whose
+// rights hold at office 2 only, signed in there, finds Y's 70.00 on the
+// journal, the receivables and the unpaid services for all offices and for
+// office 2.
+TEST_F(InvoiceJournalTwoOffices, EveryReportPlacesAServicesMoneyAtTheOfficeItWasGivenAt)
+{
+    // Each case with the offices of the client's invoices: the run makes one per office.
+    const std::tuple<const char *, bool, const char *> cases[] = {{"given at office 2", false, "1,2"},
+                                                                  {"moved to office 2 after it was invoiced", true, "1"}};
+    QList<std::pair<const char *, int>> patients;
+    for (int base = 84900; const auto &[name, moved, invoiced] : cases) {
+        patients.append({name, Seed(base, {.MovedLater = moved})});
+        EXPECT_EQ(Server
+                      .Scalar(QStringLiteral("SELECT GROUP_CONCAT(SERVICELOCATION_ID) FROM (SELECT SERVICELOCATION_ID "
+                                             "FROM INVOICE WHERE CLIENT_ID = ? ORDER BY 1)"),
+                              {base})
+                      .toString()
+                      .toStdString(),
+                  invoiced)
+            << name;
+        base += 10;
+    }
+    int queue = 84990;
+    for (const auto &[name, patient] : patients) {
+        EXPECT_EQ(Placed(patient, 1, ++queue), Figures(60)) << name;
+        EXPECT_EQ(Placed(patient, 2, ++queue), Figures(70)) << name;
+        EXPECT_EQ(Revenue(patient, 1), Currency(60).ToString().toStdString()) << name;
+        EXPECT_EQ(Revenue(patient, 2), Currency(70).ToString().toStdString()) << name;
+    }
+    const QString password = QStringLiteral("Office2Biller#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("office2biller"), password, QString(), 2);
+    for (const int right : {30040, 30010, 30020})
+        Server.SetPrivilege(SignedIn, 2, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("office2biller"), password, 2));
+    for (const auto &[name, patient] : patients)
+        for (const int office : {-1, 2})
+            EXPECT_EQ(Placed(patient, office, ++queue), Figures(70)) << name << ", office " << office;
+}
+
+// Over every demo row, the reports agree on the money: each invoice the
+// journal lists stands on the receivables with the amount the journal
+// invoiced, unless what it billed is settled (its stored balance nil); the
+// payment journal's payments and adjustments are the payment application's,
+// applied or not.
+TEST_F(InvoiceJournalServer, TheDemosJournalsReceivablesAndPaymentApplicationAgree)
+{
+    const QDate from(2000, 1, 1), to = QDate::currentDate().addYears(1);
+    QMap<QString, Currency> journal;
+    const std::unique_ptr<TDataSet> lines = Open("InvoiceJournal");
+    for (lines->First(); !lines->Eof(); lines->Next())
+        journal[lines->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString()] +=
+            VarToCurrency(lines->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    ASSERT_FALSE(journal.isEmpty());
+    QMap<QString, Currency> receivables;
+    const std::unique_ptr<TDataSet> batches(Client->OpenQuery(
+        Report, QStringLiteral("ARBatches"), {"QueueID", "AsOfDate", "LocationID", "QueuePreviousID"},
+        {84801, QDate::currentDate(), -1, 0}));
+    for (int batch = 1; batch <= batches->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger(); ++batch) {
+        const std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                               {"QueueID", "BatchID"}, {84801, batch}));
+        for (rows->First(); !rows->Eof(); rows->Next())
+            if (const QString number = rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString(); !number.isEmpty())
+                receivables[number] += VarToCurrency(rows->FieldByName(QStringLiteral("INVOICED_AMOUNT"))->AsString());
+    }
+    QStringList differ;
+    for (auto it = journal.cbegin(); it != journal.cend(); ++it) {
+        const Currency balance = VarToCurrency(
+            Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {it.key().toInt()})
+                .toString());
+        if (receivables.value(it.key()) != (balance == Currency() ? Currency() : it.value()))
+            differ << QStringLiteral("invoice %1: journal %2, balance %3, receivables %4")
+                          .arg(it.key(), it.value().ToString(), balance.ToString(), receivables.value(it.key()).ToString());
+    }
+    std::printf("[          ] %d invoices on the journal, %d of them on the receivables\n", int(journal.size()),
+                int(receivables.size()));
+    EXPECT_TRUE(differ.isEmpty()) << differ.join(u'\n').toStdString();
+
+    QMap<QString, QVariant> params{{"StartDate", from}, {"EndDate", to}, {"DateType", 1}, {"StartFrom", from},
+                                   {"EndTo", to}, {"PayorRange", 3}, {"PaymentMethodStyleID", 3},
+                                   {"ShowDeletedPayments", "N"}, {"ShowUserAndStamp", "N"}, {"ShowReversalsOnly", "N"},
+                                   {"PaymentDesc", "%"}, {"ActionID", 30050}, {"SecurityUserID", 1}};
+    for (const char *id : {"PayorID", "ClientID", "LedgerAccountID", "PaymentMethodID", "ProviderID",
+                           "CollectionStatusID", "DivisionID", "LocationID", "NetworkID", "ZoneID", "UserID"})
+        params.insert(QLatin1String(id), -1);
+    const std::unique_ptr<TDataSet> payments(
+        Client->OpenQuery(Report, QStringLiteral("PaymentJournal"), params.keys(), params.values()));
+    Currency received;
+    for (payments->First(); !payments->Eof(); payments->Next())
+        received += VarToCurrency(payments->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    const std::unique_ptr<TDataSet> applied(Client->OpenQuery(
+        Report, QStringLiteral("PaymentApplication"),
+        {"StartDate", "EndDate", "DateType", "IncludeUnappliedPayments", "IncludeAdjustments", "PayorRange", "ActionID",
+         "SecurityUserID", "UserID"},
+        {from, to, 1, QStringLiteral("Y"), QStringLiteral("Y"), 3, 30060, 1, -1}));
+    Currency application;
+    for (applied->First(); !applied->Eof(); applied->Next())
+        application += VarToCurrency(applied->FieldByName(QStringLiteral("AMOUNT"))->AsString());
+    EXPECT_GT(received, Currency());
+    EXPECT_EQ(application.ToString().toStdString(), received.ToString().toStdString());
+}
+
+// A "View Self" clinician (provider 221, rights at office 1 of three) reads
+// only his own services' money of an invoice he shares with another provider:
+// X's 60.00 on the journal, the receivables, the unpaid services and the
+// invoice summary alike, where the administrator reads both, 130.00.
+TEST_F(InvoiceJournalTwoOffices, AViewSelfClinicianReadsOnlyHisOwnLinesOfASharedInvoiceOnEveryReport)
+{
+    const int other = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER WHERE ID <> 221")).toInt();
+    ASSERT_GT(other, 0);
+    const int patient = Seed(85100, {.ClientOffice = 1, .YOffice = 1, .YProvider = other});
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = ?"), {patient}).toInt(), 1);
+    int queue = 85190;
+    EXPECT_EQ(Placed(patient, -1, ++queue), Figures(130)) << "administrator";
+    EXPECT_EQ(Summarised(patient, -1), Currency(130).ToString().toStdString()) << "administrator";
+    const QString password = QStringLiteral("SelfClinician#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("selfclinician"), password, QString(), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 221 WHERE ID = ?"),
+                {SignedIn});
+    for (const int right : {30040, 30010, 30020, 30045})
+        Server.SetPrivilege(SignedIn, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("selfclinician"), password, 1));
+    for (const int office : {-1, 1}) {
+        EXPECT_EQ(Placed(patient, office, ++queue), Figures(60)) << "office " << office;
+        EXPECT_EQ(Summarised(patient, office), Currency(60).ToString().toStdString()) << "office " << office;
+    }
+    // The services listed under the invoice are his alone: X's charge line.
+    const std::unique_ptr<TDataSet> history(Client->OpenQuery(
+        Report, QStringLiteral("ARBatches"),
+        {"QueueID", "AsOfDate", "ClientID", "ShowInvoiceHistory", "ShowPaymentHistory", "QueuePreviousID"},
+        {++queue, QDate::currentDate(), patient, QStringLiteral("Y"), QStringLiteral("Y"), 0}));
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT GROUP_CONCAT(FEE_ID) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND "
+                                         "KIND = 2"),
+                          {queue})
+                  .toString()
+                  .toStdString(),
+              "85105");
+}
+
+// A service given where neither it nor its incident names an office is
+// invoiced at no service office (none stored, not 0), so its invoice stands
+// at its billing office, 1, as does one an older run stored at 0: the
+// administrator and a biller of office 1 alone read X's 60.00 there on the
+// journal and the receivables.
+TEST_F(InvoiceJournalTwoOffices, AnInvoiceOfNoServiceOfficeStandsAtItsBillingOffice)
+{
+    const int patient = Seed(85300, {.ClientOffice = 1, .XOffice = 0});
+    EXPECT_EQ(Server
+                  .Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(SERVICELOCATION_ID, 'none')) FROM (SELECT "
+                                         "SERVICELOCATION_ID FROM INVOICE WHERE CLIENT_ID = ? ORDER BY 1)"),
+                          {patient})
+                  .toString()
+                  .toStdString(),
+              "none,2");
+    // "journal/receivables" (the unpaid services place a service by its own office alone).
+    const auto billed = [&](int AOffice, int AQueue) {
+        const std::string placed = Placed(patient, AOffice, AQueue);
+        return placed.substr(0, placed.rfind('/'));
+    };
+    const std::string x = Figures(60).substr(0, Figures(60).rfind('/'));
+    int queue = 85390;
+    EXPECT_EQ(billed(1, ++queue), x) << "administrator";
+    const QString password = QStringLiteral("Office1Biller#2026!");
+    SignedIn = Server.AddUser(QStringLiteral("office1biller"), password, QString(), 1);
+    for (const int right : {30040, 30010, 30020})
+        Server.SetPrivilege(SignedIn, 1, right, 0x8000 | 7);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("office1biller"), password, 1));
+    for (const char *stored : {"none", "0"}) {
+        Server.Exec(QStringLiteral("UPDATE INVOICE SET SERVICELOCATION_ID = ? WHERE CLIENT_ID = ? AND "
+                                   "COALESCE(SERVICELOCATION_ID, 0) = 0"),
+                    {stored == std::string("0") ? QVariant(0) : QVariant(), patient});
+        for (const int office : {-1, 1})
+            EXPECT_EQ(billed(office, ++queue), x) << "stored " << stored << ", office " << office;
+    }
 }

@@ -276,8 +276,8 @@ TEST_F(RevenueReportServer, TheSummaryShowsThePayorsCodeUnlessTheActualOneIsAske
 TEST_F(RevenueReportServer, ExportCarriesInvoiceAdminTimeAndWhatWasPaid)
 {
     // Vance's charge is on invoice 3451 of yesterday; the plan paid $50.00 and
-    // wrote off $10.00, the client paid $120.00 today; Lund's service is an
-    // administrative one.
+    // wrote off $10.00, the client paid $100.00 of his $120.00 at the desk two
+    // days ago and the rest today; Lund's service is an administrative one.
     for (const char *sql :
          {"INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, CLIENT_ID, PARTY_ID) VALUES (3451, 3451, "
           "date('now', '-1 days'), 111, 70803)",
@@ -285,9 +285,9 @@ TEST_F(RevenueReportServer, ExportCarriesInvoiceAdminTimeAndWhatWasPaid)
           "70821, 708211, 80)",
           "INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, WRITE_OFF) VALUES "
           "(3451, 111, 70803, date('now', '-1 days'), 50, 'N'), (3452, 111, 70803, date('now', '-1 days'), 10, 'Y'), "
-          "(3453, 111, 111, date('now'), 120, 'N')",
+          "(3453, 111, 111, date('now'), 20, 'N')",
           "INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3451, 3451, 708211, 50), "
-          "(3452, 3452, 708211, 10), (3453, 3453, 708210, 120)",
+          "(3452, 3452, 708211, 10), (3453, 3453, 708210, 20)",
           "UPDATE FEE SET IS_ADMIN = 'Y' WHERE ID = 2"})
         Server.Exec(QLatin1String(sql));
     const QMap<QString, QVariant> params = Params({{"IsUSEdition", "Y"}});
@@ -319,9 +319,6 @@ TEST_F(RevenueReportServer, RoomsAndEquipmentCountTheirVisitsWhenAsked)
                                "WHERE G.DESCRIPTION = 'Gym' AND U.DESCRIPTION = 'Ultrasound Unit'"),
                 {Day.toString(Qt::ISODate)});
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET APPOINTMENT_ID = 99891 WHERE ID = 70821"));
-    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
-                               "VALUES (70831, 708210, '100.00', ?, 'N')"),
-                {Day.toString(Qt::ISODate)});
     QMap<QString, QVariant> params{{"StartDate", Day},      {"EndDate", Day},          {"DateType", 2},
                                    {"ExcludeAdjustments", "N"}, {"IncludeProducts", "Y"}, {"UsePredictiveValues", "N"},
                                    {"RebookNotCancel", "N"}, {"ProviderID", -1},       {"DivisionID", Division},

@@ -28,6 +28,8 @@ enum class TEffect
     Removes,
     // moves the row behind the next one in the waiting order
     Reorders,
+    // makes a new row of the demo incident, under a key the server draws
+    Creates,
 };
 
 // A demo row of the action's table, made afresh for each attempt, and the
@@ -68,6 +70,28 @@ TSOARequest Archive(const char *ATag, int ARow)
     return r;
 }
 
+// A call of the service's function with the arguments given.
+TSOARequest Called(const char *AService, const char *AFunc, const QVariantList &AArgs)
+{
+    TSOARequest r;
+    r.Service = QLatin1String(AService);
+    r.Func = QLatin1String(AFunc);
+    r.Args = AArgs;
+    return r;
+}
+
+// A document deleted from its list.
+TSOARequest DeleteDocument(int, int ARow)
+{
+    return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::DeleteDocuments, {QString::number(ARow)});
+}
+
+// A built-in form made on the incident (filled in by the fixture).
+TSOARequest NewForm(int, int)
+{
+    return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::CreateDischargeSummary, {0});
+}
+
 // A reminder for the administrator as the reminders list sends it.
 TSOARequest NewReminder()
 {
@@ -105,8 +129,7 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
           }}},
         // The row moved down is the first, or the second moved up.
         {&WaitingListMoveUp, {WaitingList, [](int, int ARow) { return Reorder(ARow + 1, ARow); }, TEffect::Reorders}},
-        {&WaitingListMoveDown,
-         {WaitingList, [](int, int ARow) { return Reorder(ARow, ARow + 1); }, TEffect::Reorders}},
+        {&WaitingListMoveDown, {WaitingList, [](int, int ARow) { return Reorder(ARow, ARow + 1); }, TEffect::Reorders}},
         {&WaitingListDelete,
          {WaitingList, [](int, int ARow) { return Archive(KalmoraRecordTags::WaitingList, ARow); }}},
         {&WaitingEntryDelete,
@@ -140,6 +163,24 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
               return r;
           },
           TEffect::Edits}},
+        {&NotesListDelete,
+         {ProgressNote, [](int, int ARow) { return Archive(KalmoraRecordTags::ProgressNote, ARow); }}},
+        // A note of the incident's own provider, asked for without the day's check.
+        {&NotesListNew,
+         {ProgressNote,
+          [](int, int) {
+              return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::CreateProgressNote,
+                            {0, -1, -1, QDate::currentDate().startOfDay(), QStringLiteral("N"), 0, -1});
+          },
+          TEffect::Creates}},
+        {&DocumentsListDelete, {Document, DeleteDocument}},
+        // Each built-in form of the new-document menu; a discharge summary is
+        // made again on the same incident, the others once.
+        {&DocumentsListNewGeneralEvaluation, {Document, NewForm, TEffect::Creates}},
+        {&DocumentsListNewCervicalEvaluation, {Document, NewForm, TEffect::Creates}},
+        {&DocumentsListNewLumbarEvaluation, {Document, NewForm, TEffect::Creates}},
+        {&DocumentsListNewReEvaluation, {Document, NewForm, TEffect::Creates}},
+        {&DocumentsListNewDischargeSummary, {Document, NewForm, TEffect::Creates}},
     };
     return samples;
 }
@@ -147,7 +188,7 @@ const std::map<const TKalmoraScreenAction *, TSample> &Samples()
 class ScreenActionDeclarations : public TDemoSignedInTest
 {
 protected:
-    int Other = 0, Client = 0, Incident = 0;
+    int Other = 0, Client = 0, Incident = 0, Mark = 0;
     QMap<QString, int> UserIDs;
     static constexpr int Row = 99731;
 
@@ -235,6 +276,15 @@ protected:
                         {Row, Row});
             return;
         }
+        if (AEffect == TEffect::Creates) {
+            // The holder works as the incident's own provider.
+            Mark = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(ATable)).toInt();
+            Server.Exec(
+                QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = (SELECT PRIMARY_PROVIDERID FROM INCIDENT "
+                               "WHERE ID = ?) WHERE ID = ?"),
+                {Incident, UserIDs.value(QStringLiteral("holder"))});
+            return;
+        }
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
         const bool reminders = ATable == QLatin1String(KalmoraTableNames::UserReminders);
         if (reminders)
@@ -292,6 +342,12 @@ protected:
                        == QLatin1String("CHANGED");
             return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
                    == QLatin1String("Changed");
+        case TEffect::Creates:
+            return Server
+                       .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ? AND INCIDENT_ID = ?").arg(ATable),
+                               {Mark, Incident})
+                       .toInt()
+                   == 1;
         case TEffect::Reorders:
             return Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2;
         case TEffect::Archives: break;
@@ -322,7 +378,10 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
         const QString table = QLatin1String(sample->second.Table);
         const TEffect effect = sample->second.Effect;
         ASSERT_TRUE(action->Writes(table));
-        const TSOARequest request = sample->second.Request(Client, Row);
+        TSOARequest request = sample->second.Request(Client, Row);
+        // A new record is made on the demo incident.
+        if (effect == TEffect::Creates)
+            request.Args[0] = Incident;
         Grant(*action);
         const char *elsewhere = action->Office == TKalmoraActionOffice::Login ? "away" : "elsewhere";
         for (const char *user : {"opener", elsewhere}) {

@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "Variants.h"
 #include "Catalogue/KalmoraModules.h"
+#include "KalmoraProvidersRecords.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -392,10 +393,18 @@ bool OpenToEveryone(const QString &AColumn)
            && (!open->Right || open->Right == &TClinicalRights::Portal || open->Right == &TClinicalRights::NoteAdd);
 }
 
-// Whether the caller may edit a note of this provider and co-provider: one
-// of those set is his own, none is set, or he may edit other providers' notes.
-// An unset co-provider makes no note everyone's.
+// Whether the caller may edit a note of this provider and co-provider: the
+// note editor's rule (either unset or his own, or the right to other
+// providers' notes).
 bool MayEditNoteOf(const TClinicalRights &ARights, int AProvider, int ACoProvider)
+{
+    return KalmoraMayEditProvidersRecord(AProvider, ACoProvider, ARights.Provider, ARights.OthersNotes);
+}
+
+// A new note stored by a save is another provider's unless one of its
+// providers set is his own (or none is set): making one for a colleague
+// takes the right to other providers' notes.
+bool MayMakeNoteOf(const TClinicalRights &ARights, int AProvider, int ACoProvider)
 {
     if (AProvider < 1 && ACoProvider < 1)
         return true;
@@ -416,7 +425,7 @@ void CheckNoteOwner(QSqlDatabase &db, const TClinicalRights &ARights, const TGua
             return;
     }
     if (ownRow && AWrite.Kind == TKind::Insert) {
-        if (!MayEditNoteOf(ARights, VarToInt(AWrite.Written(QStringLiteral("PROVIDER_ID"))),
+        if (!MayMakeNoteOf(ARights, VarToInt(AWrite.Written(QStringLiteral("PROVIDER_ID"))),
                            VarToInt(AWrite.Written(QStringLiteral("CO_PROVIDERID")))))
             throw Exception(OthersNoteRefusal);
         return;
@@ -639,8 +648,8 @@ void KalmoraServerClinicalIntegrity::CheckDocumentUnlock(QSqlDatabase &db, const
         return;
     if (!MayEditDocument(ARights, document))
         throw Exception(QStringLiteral("You have no right to unlock documents."));
-    const auto others = [&](int AProvider) { return AProvider > 0 && AProvider != ARights.Provider; };
-    if (others(document.Provider) && others(document.CoProvider) && !ARights.OthersDocuments)
+    if (!KalmoraMayEditProvidersRecord(document.Provider, document.CoProvider, ARights.Provider,
+                                       ARights.OthersDocuments))
         throw Exception(QStringLiteral("You are not allow to create/modify documents for other providers."));
     if (document.Overall == QLatin1String("C"))
         throw Exception(QStringLiteral("Document %1 is signed: it stays locked until it is unsigned.").arg(ADocument));

@@ -40,8 +40,8 @@ TClinicalRights RightsOf(TKalmoraServer &server, const TKalmoraServerSession &AS
 bool MayWorkOnNoteOf(const TClinicalRights &ARights, std::initializer_list<int> AProviders);
 
 // Raises unless the caller may edit the stored note: its provider or
-// co-provider (where set) is his own, neither is set, or he holds the right
-// to other providers' notes. Every write of a note's text or services asks it.
+// co-provider is his own or unset, or he holds the right to other
+// providers' notes (KalmoraMayEditProvidersRecord). Every write of a note's text or services asks it.
 void CheckMayEditNote(QSqlDatabase &db, const TClinicalRights &ARights, const QVariant &ANote);
 
 // Whether a value sent is the one stored, as the rules compare them: texts

@@ -39,6 +39,7 @@
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
+#include "Catalogue/KalmoraScreenActions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +71,21 @@ constexpr int TransferRight = KalmoraActionRights::TransferDocuments;
 constexpr int PortalRight = KalmoraActionRights::ClientPortalAvailability;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
+
+// The declared item of the new-document menu making a built-in form of the
+// kind (-1 to -5), or importing a stored file (any other kind).
+const TKalmoraScreenAction &NewDocumentAction(int AKind)
+{
+    using namespace KalmoraScreenActions;
+    switch (AKind) {
+    case -1: return DocumentsListNewGeneralEvaluation;
+    case -2: return DocumentsListNewCervicalEvaluation;
+    case -3: return DocumentsListNewLumbarEvaluation;
+    case -4: return DocumentsListNewReEvaluation;
+    case -5: return DocumentsListNewDischargeSummary;
+    default: return DocumentsListNewStorage;
+    }
+}
 
 // The grid's columns by position, as the rows are filled.
 enum TColumn {
@@ -323,9 +339,11 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
     BuildDocumentActions();
     BuildSelectionActions();
     BuildChargeActions();
-    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); },
-                                [this] { return ViewClient(); }, [this] { return ViewIncident(); },
-                                TKalmoraActionHint::Caption);
+    AddClientAccountViewActions(
+        actPublics, this, [this](const TKalmoraScreenAction &A) { return Offers(A); },
+        {KalmoraScreenActions::DocumentsListActivityByService, KalmoraScreenActions::DocumentsListActivityByInvoice,
+         KalmoraScreenActions::DocumentsListActivityByPayment},
+        [this] { return ViewClient(); }, [this] { return ViewIncident(); }, TKalmoraActionHint::Caption);
     BuildClientActions();
     BuildVisitActions();
     actTransferDocument = new TCustomActionList(this);
@@ -358,193 +376,219 @@ bool TKalmoraClientActivityByDocumentModuleForm::HasRight(int AModule, int APerm
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildDocumentActions()
 {
+    using namespace KalmoraScreenActions;
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    AddActionRows(actPublics, {
-        {&actNewDocument, "actNewDocument", "New Document", nullptr, -1,
-         [this] { return ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
-        {&actEditDocument, "actEditDocument", "Edit current document", nullptr, -1,
-         [this] { return HasRows() && ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_EDIT); },
-         [this] { EditCurrentDocument(); }},
-        {&actViewDoc, "actViewDoc", "View current scanned document", nullptr, -1,
-         [this] {
-             const int row = grdDocuments->CurrentRow();
-             return grdDocuments->RowExists(row) && ShowsLive()
-                    && (CellOf(colDocNameID, row).toInt() == 0 || CellOf(colLocked, row) == QLatin1String("Y"));
-         },
-         [this] { ViewCurrentDocument(); }},
-        {&actScanner, "actScanner", "Scanner", nullptr, -1,
-         [this] { return ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); },
-         [this] { ScanDocument(); }},
-        {&actImportDoc, "actImportDoc", "Import Document...", nullptr, -1,
-         [this] { return HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); },
-         [this] { ImportDocument(); }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {&actPrint, "actPrint", "Print Document(s)", nullptr, -1,
-         [this] { return FPrintableSelections->Count() > 0 && Access(KalmoraScreens::DocumentsReport); },
-         [this] {
-             if (FPrintableSelections->Count() > 0)
-                 PrintDocuments(FPrintableSelections->CommaText(), ViewIncident(), ViewClient());
-         }},
-        {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [this] { return Access(KalmoraScreens::AccountStatementsReport); },
-         [this] { PrintAccountStatements(QString(), QString::number(ViewClient()), ViewIncident(), -1); }},
-        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(KalmoraScreens::ClientStatementsReport); },
-         [this] { PrintClientStatements(QString::number(ViewClient()), ViewIncident(), -1); }},
-        {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
-         [this] { PrintContactLabel(ViewClient(), -1); }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    }, TKalmoraActionHint::Caption);
+    AddActionRows(
+        actPublics,
+        {
+            {&actNewDocument, "actNewDocument", "New Document", nullptr, -1,
+             [this] { return ShowsLive() && Offers(DocumentsListNew); }, [] {}},
+            {&actEditDocument, "actEditDocument", "Edit current document", nullptr, -1,
+             [this] { return HasRows() && ShowsLive() && Offers(DocumentsListEdit); },
+             [this] { EditCurrentDocument(); }},
+            {&actViewDoc, "actViewDoc", "View current scanned document", nullptr, -1,
+             [this] {
+                 const int row = grdDocuments->CurrentRow();
+                 return grdDocuments->RowExists(row) && ShowsLive() && Offers(DocumentsListView)
+                        && (CellOf(colDocNameID, row).toInt() == 0 || CellOf(colLocked, row) == QLatin1String("Y"));
+             },
+             [this] { ViewCurrentDocument(); }},
+            {&actScanner, "actScanner", "Scanner", nullptr, -1,
+             [this] { return ShowsLive() && Offers(DocumentsListScanner); }, [this] { ScanDocument(); }},
+            {&actImportDoc, "actImportDoc", "Import Document...", nullptr, -1,
+             [this] { return Offers(DocumentsListImport); }, [this] { ImportDocument(); }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+            {&actPrint, "actPrint", "Print Document(s)", nullptr, -1,
+             [this] { return FPrintableSelections->Count() > 0 && Offers(DocumentsListPrint); },
+             [this] {
+                 if (FPrintableSelections->Count() > 0)
+                     PrintDocuments(FPrintableSelections->CommaText(), ViewIncident(), ViewClient());
+             }},
+            {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
+             [this] { return Offers(DocumentsListPrintAccountStatements); },
+             [this] { PrintAccountStatements(QString(), QString::number(ViewClient()), ViewIncident(), -1); }},
+            {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
+             [this] { return Offers(DocumentsListPrintClientStatements); },
+             [this] { PrintClientStatements(QString::number(ViewClient()), ViewIncident(), -1); }},
+            {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
+             [this] { return Offers(DocumentsListPrintLabel) && FContactType == QLatin1String("PT"); },
+             [this] { PrintContactLabel(ViewClient(), -1); }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        },
+        TKalmoraActionHint::Caption);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildSelectionActions()
 {
-    AddActionRows(actPublics, {
-        {nullptr, "actSelect", "Select current document", nullptr, -1, [this] { return HasRows(); },
-         [this] {
-             SetFlag(grdDocuments->CurrentRow(), true);
-             UpdateStatusText();
-         }},
-        {nullptr, "actDeselect", "Deselect current document", nullptr, -1, [this] { return HasRows(); },
-         [this] {
-             SetFlag(grdDocuments->CurrentRow(), false);
-             UpdateStatusText();
-         }},
-        {nullptr, "actSelectAll", "Select all documents", nullptr, -1, [this] { return HasRows(); },
-         [this] {
-             for (int r = 0; r < grdDocuments->RowCount(); ++r)
-                 SetFlag(r, true);
-             UpdateStatusText();
-         }},
-        {nullptr, "actDeselectAll", "Deselect all documents", nullptr, -1, [this] { return HasRows(); },
-         [this] {
-             for (int r = 0; r < grdDocuments->RowCount(); ++r)
-                 SetFlag(r, false);
-             FSelections->Clear();
-             FPrintableSelections->Clear();
-             UpdateStatusText();
-         }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    }, TKalmoraActionHint::Caption);
+    using namespace KalmoraScreenActions;
+    AddActionRows(actPublics,
+                  {
+                      {nullptr, "actSelect", "Select current document", nullptr, -1,
+                       [this] { return HasRows() && Offers(DocumentsListFlag); },
+                       [this] {
+                           SetFlag(grdDocuments->CurrentRow(), true);
+                           UpdateStatusText();
+                       }},
+                      {nullptr, "actDeselect", "Deselect current document", nullptr, -1,
+                       [this] { return HasRows() && Offers(DocumentsListUnflag); },
+                       [this] {
+                           SetFlag(grdDocuments->CurrentRow(), false);
+                           UpdateStatusText();
+                       }},
+                      {nullptr, "actSelectAll", "Select all documents", nullptr, -1,
+                       [this] { return HasRows() && Offers(DocumentsListFlagAll); },
+                       [this] {
+                           for (int r = 0; r < grdDocuments->RowCount(); ++r)
+                               SetFlag(r, true);
+                           UpdateStatusText();
+                       }},
+                      {nullptr, "actDeselectAll", "Deselect all documents", nullptr, -1,
+                       [this] { return HasRows() && Offers(DocumentsListUnflagAll); },
+                       [this] {
+                           for (int r = 0; r < grdDocuments->RowCount(); ++r)
+                               SetFlag(r, false);
+                           FSelections->Clear();
+                           FPrintableSelections->Clear();
+                           UpdateStatusText();
+                       }},
+                      {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+                  },
+                  TKalmoraActionHint::Caption);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildChargeActions()
 {
-    AddActionRows(actPublics, {
-        {nullptr, "actNewTreatment", "New treatment", nullptr, -1,
-         [this] { return !ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment); },
-         [this] {
-             ApplyChanges();
-             if (AddTreatments(-1, -1, ViewClient(), ViewIncident(), -1) > 0)
-                 RefreshModule();
-         },
-         QKeySequence(Qt::Key_F10)},
-        {nullptr, "actProduceInvoices", "Produce Invoices", nullptr, -1,
-         [this] { return Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing); },
-         [this] {
-             ApplyChanges();
-             int id = ViewIncident();
-             ProduceIncidentInvoice(id, QString());
-         },
-         QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(KalmoraActionRights::Payments); },
-         [this] {
-             ApplyChanges();
-             int id = ViewIncident();
-             ProduceIncidentPayment(ViewClient(), true, id, nullptr);
-         },
-         QKeySequence(Qt::Key_F12)},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    }, TKalmoraActionHint::Caption);
+    using namespace KalmoraScreenActions;
+    AddActionRows(actPublics,
+                  {
+                      {nullptr, "actNewTreatment", "New treatment", nullptr, -1,
+                       [this] { return !ChargesAndNotesExclusive() && Offers(DocumentsListNewTreatment); },
+                       [this] {
+                           ApplyChanges();
+                           if (AddTreatments(-1, -1, ViewClient(), ViewIncident(), -1) > 0)
+                               RefreshModule();
+                       },
+                       QKeySequence(Qt::Key_F10)},
+                      {nullptr, "actProduceInvoices", "Produce Invoices", nullptr, -1,
+                       [this] { return Offers(DocumentsListProduceInvoices); },
+                       [this] {
+                           ApplyChanges();
+                           int id = ViewIncident();
+                           ProduceIncidentInvoice(id, QString());
+                       },
+                       QKeySequence(Qt::Key_F11)},
+                      {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Offers(DocumentsListPayment); },
+                       [this] {
+                           ApplyChanges();
+                           int id = ViewIncident();
+                           ProduceIncidentPayment(ViewClient(), true, id, nullptr);
+                       },
+                       QKeySequence(Qt::Key_F12)},
+                      {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+                  },
+                  TKalmoraActionHint::Caption);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildClientActions()
 {
+    using namespace KalmoraScreenActions;
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    AddActionRows(actPublics, {
-        {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
-         [this] { return Access(KalmoraScreens::ClientNotes); },
-         [this] { OpenClientProgressNotes(ViewClient(), ViewIncident(), QString()); }, QKeySequence(Qt::Key_F7)},
-        {nullptr, "actClientContactLogs", "Contact logs", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(KalmoraScreens::ContactLogs); },
-         [this] { OpenContactLogs(ViewClient()); }},
-        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(KalmoraScreens::GoalSheets); },
-         [this] { OpenClientGoals(ViewClient(), ViewIncident()); }},
-        {nullptr, "actGoals", "Add incident goal(s)", nullptr, -1,
-         [this] { return HasRows() && grdDocuments->hasFocus() && HasRight(KalmoraScreens::GoalSheets, KALMORA_PERMISSION_ADD); },
-         [this] {
-             const int row = grdDocuments->CurrentRow();
-             const int id = grdDocuments->Cells(KalmoraClientActivityByDocumentModuleLocal::Incident, row).toInt();
-             if (id <= 0)
-                 return;
-             TKalmoraIncidentGoalsDialogForm sheet(this);
-             if (sheet.Add(id, FDocDates.value(DocumentID(row)).startOfDay(), QDateTime(), QDateTime()))
-                 RefreshModule();
-         }},
-        {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1, [] { return true; },
-         [this] {
-             if (ChosenIncident() > 0) {
-                 TKalmoraIncidentMeasureDialogForm dialog(this);
-                 dialog.Execute(ChosenIncident());
-             } else {
-                 WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
-             }
-         }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    }, TKalmoraActionHint::Caption);
+    AddActionRows(
+        actPublics,
+        {
+            {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
+             [this] { return Offers(DocumentsListActivityByNote); },
+             [this] { OpenClientProgressNotes(ViewClient(), ViewIncident(), QString()); }, QKeySequence(Qt::Key_F7)},
+            {nullptr, "actClientContactLogs", "Contact logs", nullptr, -1,
+             [this] { return ViewClient() > 0 && Offers(DocumentsListContactLogs); },
+             [this] { OpenContactLogs(ViewClient()); }},
+            {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1,
+             [this] { return Offers(DocumentsListActivityByGoal); },
+             [this] { OpenClientGoals(ViewClient(), ViewIncident()); }},
+            {nullptr, "actGoals", "Add incident goal(s)", nullptr, -1,
+             [this] { return HasRows() && grdDocuments->hasFocus() && Offers(DocumentsListAddGoals); },
+             [this] {
+                 const int row = grdDocuments->CurrentRow();
+                 const int id = grdDocuments->Cells(KalmoraClientActivityByDocumentModuleLocal::Incident, row).toInt();
+                 if (id <= 0)
+                     return;
+                 TKalmoraIncidentGoalsDialogForm sheet(this);
+                 if (sheet.Add(id, FDocDates.value(DocumentID(row)).startOfDay(), QDateTime(), QDateTime()))
+                     RefreshModule();
+             }},
+            {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1,
+             [this] { return Offers(DocumentsListIncidentMeasure); },
+             [this] {
+                 if (ChosenIncident() > 0) {
+                     TKalmoraIncidentMeasureDialogForm dialog(this);
+                     dialog.Execute(ChosenIncident());
+                 } else {
+                     WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+                 }
+             }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        },
+        TKalmoraActionHint::Caption);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildVisitActions()
 {
+    using namespace KalmoraScreenActions;
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    AddActionRows(actPublics, {
-        {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Access(KalmoraScreens::Schedule); },
-         [this] {
-             if (ViewClient() > 0) {
+    AddActionRows(
+        actPublics,
+        {
+            {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Offers(DocumentsListSchedule); },
+             [this] {
+                 if (ViewClient() > 0) {
+                     ApplyChanges();
+                     OpenSchedule(ViewClient(), 0, ViewIncident(), -1, 0);
+                 }
+             }},
+            {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1,
+             [this] { return Offers(DocumentsListSearchAppointments); },
+             [this] {
+                 if (ViewClient() > 0)
+                     FindAppointment(ViewClient(), -1, -1, -1, -1, false);
+             }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+            {nullptr, "actClientAccountSummary", "Account summary", nullptr, -1,
+             [this] { return ViewClient() > 0 && Offers(DocumentsListAccountSummary); },
+             [this] { OpenClientAccountSummary(ViewClient()); }},
+            {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1,
+             [this] { return Offers(DocumentsListDischarge); },
+             [this] {
+                 if (ViewClient() > 0)
+                     DischargeIncident(ViewClient(), ChosenIncident());
+             }},
+            {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
+             [this] { return Offers(DocumentsListClientDetail); },
+             [this] { OpenClientOrGroupDetail(ViewClient(), FContactType); }, QKeySequence(), false},
+            {nullptr, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1,
+             [this] { return ViewClient() > 0 && Offers(DocumentsListHomeExercise); },
+             [this] {
                  ApplyChanges();
-                 OpenSchedule(ViewClient(), 0, ViewIncident(), -1, 0);
-             }
-         }},
-        {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1, [this] { return Access(KalmoraActionRights::FindAppointments); },
-         [this] {
-             if (ViewClient() > 0)
-                 FindAppointment(ViewClient(), -1, -1, -1, -1, false);
-         }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actClientAccountSummary", "Account summary", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(KalmoraScreens::ClientAccountSummary); },
-         [this] { OpenClientAccountSummary(ViewClient()); }},
-        {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1, [this] { return Access(KalmoraActionRights::DischargeIncident); },
-         [this] {
-             if (ViewClient() > 0)
-                 DischargeIncident(ViewClient(), ChosenIncident());
-         }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, [this] { return Access(KalmoraScreens::ClientRecord); },
-         [this] { OpenClientOrGroupDetail(ViewClient(), FContactType); }, QKeySequence(), false},
-        {nullptr, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
-         [this] {
-             ApplyChanges();
-             LaunchWibbi(ViewClient(), ChosenIncident(), 0);
-         }},
-        {nullptr, "actPhysiotecPDFImport", "Import Wibbi PDF", nullptr, -1,
-         [this] { return ViewClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
-         [this] { ImportExerciseProgram(); }},
-        {nullptr, "actICD9toICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
-         [this] { return ChosenIncident() > 0 && Access(KalmoraActionRights::ConvertICD9ToICD10); },
-         [this] {
-             ApplyChanges();
-             TKalmoraICD9ToICD10DialogForm dialog(this);
-             if (dialog.Execute(ChosenIncident())) {
-                 ShowNotes(ViewClient(), QStringLiteral("PT"), ChosenIncident());
-                 ShowKeyInformation(ViewClient(), ChosenIncident());
-             }
-         }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {&actDeleteDocuments, "actDeleteDocuments", "Delete document(s)", nullptr, -1,
-         [this] { return FSelections->Count() > 0 && HasRight(DocumentEditor, KALMORA_PERMISSION_DELETE); },
-         [this] { DeleteOrRestoreDocuments(); }},
-    }, TKalmoraActionHint::Caption);
+                 LaunchWibbi(ViewClient(), ChosenIncident(), 0);
+             }},
+            {nullptr, "actPhysiotecPDFImport", "Import Wibbi PDF", nullptr, -1,
+             [this] { return ViewClient() > 0 && Offers(DocumentsListHomeExerciseImport); },
+             [this] { ImportExerciseProgram(); }},
+            {nullptr, "actICD9toICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
+             [this] { return ChosenIncident() > 0 && Offers(DocumentsListICD9ToICD10); },
+             [this] {
+                 ApplyChanges();
+                 TKalmoraICD9ToICD10DialogForm dialog(this);
+                 if (dialog.Execute(ChosenIncident())) {
+                     ShowNotes(ViewClient(), QStringLiteral("PT"), ChosenIncident());
+                     ShowKeyInformation(ViewClient(), ChosenIncident());
+                 }
+             }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+            {&actDeleteDocuments, "actDeleteDocuments", "Delete document(s)", nullptr, -1,
+             [this] { return FSelections->Count() > 0 && Offers(DocumentsListDelete); },
+             [this] { DeleteOrRestoreDocuments(); }},
+        },
+        TKalmoraActionHint::Caption);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildNewDocumentActions()
@@ -557,21 +601,22 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildNewDocumentActions()
     const struct
     {
         TCustomAction **Field;
-        const char *Name, *Caption;
+        const char *Caption;
         int Kind;
     } designed[] = {
-        {&actNewGeneralInitialEvaluation, "actNewGeneralInitialEvaluation", "Physical/Occupational Therapy Evaluation", -1},
-        {&actNewCervicalEvaluation, "actNewCervicalEvaluation", "Cervical Evaluation", -2},
-        {&actNewLumbarEvaluation, "actNewLumbarEvaluation", "Lumbar Evaluation", -3},
-        {&actNewReEvaluation, "actNewReEvaluation", "Re-Evaluation", -4},
-        {&actNewDischargeSummary, "actNewDischargeSummary", "Discharge Summary", -5},
-        {&actNewStorage, "actNewStorage", "Import Document...", 0},
+        {&actNewGeneralInitialEvaluation, "Physical/Occupational Therapy Evaluation", -1},
+        {&actNewCervicalEvaluation, "Cervical Evaluation", -2},
+        {&actNewLumbarEvaluation, "Lumbar Evaluation", -3},
+        {&actNewReEvaluation, "Re-Evaluation", -4},
+        {&actNewDischargeSummary, "Discharge Summary", -5},
+        {&actNewStorage, "Import Document...", 0},
     };
     for (const auto &d : designed) {
-        TCustomAction *a = actNewDocuments->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        const TKalmoraScreenAction *declared = &NewDocumentAction(d.Kind);
+        TCustomAction *a = actNewDocuments->Add(QString::fromLatin1(declared->Action), QString::fromLatin1(d.Caption));
         a->SetHint(a->Caption());
         a->SetImageIndex(d.Kind < 0 ? BuiltInDocumentImage : AddedDocumentImage);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DocumentEditor, KALMORA_PERMISSION_ADD, -1)); };
+        a->OnUpdate = [this, declared](TCustomAction *A) { A->SetEnabled(Offers(*declared)); };
         if (d.Kind < 0)
             a->OnExecute = [this, kind = d.Kind](TCustomAction *) { CreateBuiltInDocument(kind); };
         else
@@ -1107,8 +1152,9 @@ void TKalmoraClientActivityByDocumentModuleForm::CreateBuiltInDocument(int AKind
     const int incident = IncidentForNewDocument();
     if (incident <= 0)
         return;
-    int result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDocument"),
-                                        KalmoraWithRequestID({incident, ChosenProvider(), AKind})));
+    const TKalmoraScreenAction &declared = NewDocumentAction(AKind);
+    int result = VarToInt(CallAction(declared, Documentation, QLatin1String(KalmoraFunctionNames::CreateDocument),
+                                     KalmoraWithRequestID({incident, ChosenProvider(), AKind})));
     if (result == 0) {
         const QString title = QStringLiteral("Create Documentation");
         const QString instruction = QStringLiteral("Failed to Create Documentation!");
@@ -1122,7 +1168,9 @@ void TKalmoraClientActivityByDocumentModuleForm::CreateBuiltInDocument(int AKind
         }
         if (!KalmoraCustomResources->ShowConfirmation(title, content, instruction, true))
             return;
-        result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDischargeSummary"), KalmoraWithRequestID({incident})));
+        result =
+            VarToInt(CallAction(declared, Documentation, QLatin1String(KalmoraFunctionNames::CreateDischargeSummary),
+                                KalmoraWithRequestID({incident})));
     }
     if (CreationRefused(result))
         return;
@@ -1205,8 +1253,10 @@ void TKalmoraClientActivityByDocumentModuleForm::DeleteOrRestoreDocuments()
         QStringList ids;
         for (int i = 0; i < FSelections->Count(); ++i)
             ids << FSelections->Strings(i);
-        CallFunc(Documentation, restore ? QStringLiteral("RestoreDocuments") : QStringLiteral("DeleteDocuments"),
-                 {ids.join(QLatin1Char(','))});
+        CallAction(
+            KalmoraScreenActions::DocumentsListDelete, Documentation,
+            QLatin1String(restore ? KalmoraFunctionNames::RestoreDocuments : KalmoraFunctionNames::DeleteDocuments),
+            {ids.join(QLatin1Char(','))});
     }
     RefreshModule();
 }

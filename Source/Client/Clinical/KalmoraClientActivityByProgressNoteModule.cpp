@@ -26,6 +26,7 @@
 #include "Variants.h"
 #include "Catalogue/KalmoraServiceNames.h"
 #include "Catalogue/KalmoraModules.h"
+#include "Catalogue/KalmoraScreenActions.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -171,12 +172,15 @@ void TKalmoraClientActivityByProgressNoteModuleForm::SetStatusFilter(const QStri
 // The toolbar's action rows, in the order shown.
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
 {
+    using namespace KalmoraScreenActions;
     TuneListActions();
     actTransfer = new TCustomActionList(this);
     BuildNoteActions();
     BuildChargeActions();
-    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); },
-                                [this] { return NoteClient(); }, [this] { return NoteIncident(); });
+    AddClientAccountViewActions(
+        actPublics, this, [this](const TKalmoraScreenAction &A) { return Offers(A); },
+        {NotesListActivityByService, NotesListActivityByInvoice, NotesListActivityByPayment},
+        [this] { return NoteClient(); }, [this] { return NoteIncident(); });
     BuildClientActions();
     BuildVisitActions();
 }
@@ -185,14 +189,19 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
 void TKalmoraClientActivityByProgressNoteModuleForm::TuneListActions()
 {
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
-    actNewRecord->SetVisible(false);
-    actPrint->SetVisible(false);
+    // The list base's new row and print are not this list's: hidden, and
+    // kept off when the base's update would offer them again (a key reaches
+    // an enabled action though it is hidden).
+    for (TCustomAction *a : {actNewRecord, actPrint}) {
+        a->SetVisible(false);
+        a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
+    }
     actSelectCurrent->SetCaption(QStringLiteral("Select current progress note"));
     actDeselectCurrent->SetCaption(QStringLiteral("Deselect current progress note"));
     actSelectAll->SetCaption(QStringLiteral("Select all progress notes"));
     actDeselectAll->SetCaption(QStringLiteral("Deselect all progress notes"));
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && Granted(L::NoteEditor, KALMORA_PERMISSION_DELETE, -1));
+        A->SetEnabled(Selections()->Count() > 0 && Offers(KalmoraScreenActions::NotesListDelete));
     };
     actDeleteRecords->OnExecute = [this](TCustomAction *A) {
         if (StatusFilter() == QLatin1String("#"))
@@ -226,120 +235,138 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::ListFocused() const
 
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
 {
+    using namespace KalmoraScreenActions;
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
-    AddActionRows(actPublics, {
-        {&actNewNote, "actNewNote", "New Progress Note", nullptr, -1,
-         [this] { return StatusFilter() != QLatin1String("#") && !ChargesAndNotesExclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
-         [this] { NewProgressNote(); }},
-        {&actEditNote, "actEditNote", "Edit current progress note", nullptr, -1,
-         [this] {
-             return ListFocused() && StatusFilter() != QLatin1String("#") && Granted(L::NoteEditor, KALMORA_PERMISSION_EDIT, -1);
-         },
-         [this] { EditProgressNote(); }},
-        {&actPrintNotes, "actPrintNotes", "Print progress notes", nullptr, -1,
-         [this] { return Selections()->Count() > 0 && Access(KalmoraScreens::ProgressNoteReport); },
-         [this] { PrintProgressNotes(Selections()->CommaText(), NoteClient(), ChosenIncident()); }},
-        {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [this] { return Access(KalmoraScreens::AccountStatementsReport); },
-         [this] { PrintAccountStatements(QString(), QString::number(NoteClient()), NoteIncident(), NoteClient()); }},
-        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(KalmoraScreens::ClientStatementsReport); },
-         [this] { PrintClientStatements(QString::number(NoteClient()), NoteIncident(), -1); }},
-        {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [this] { return Access(KalmoraScreens::ClientLabelsReport) && FContactType == QLatin1String("PT"); },
-         [this] { PrintContactLabel(NoteClient(), -1); }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    });
+    AddActionRows(
+        actPublics,
+        {
+            {&actNewNote, "actNewNote", "New Progress Note", nullptr, -1,
+             [this] {
+                 return StatusFilter() != QLatin1String("#") && !ChargesAndNotesExclusive() && Offers(NotesListNew);
+             },
+             [this] { NewProgressNote(); }},
+            {&actEditNote, "actEditNote", "Edit current progress note", nullptr, -1,
+             [this] { return ListFocused() && StatusFilter() != QLatin1String("#") && Offers(NotesListEdit); },
+             [this] { EditProgressNote(); }},
+            {&actPrintNotes, "actPrintNotes", "Print progress notes", nullptr, -1,
+             [this] { return Selections()->Count() > 0 && Offers(NotesListPrintNotes); },
+             [this] { PrintProgressNotes(Selections()->CommaText(), NoteClient(), ChosenIncident()); }},
+            {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
+             [this] { return Offers(NotesListPrintAccountStatements); },
+             [this] {
+                 PrintAccountStatements(QString(), QString::number(NoteClient()), NoteIncident(), NoteClient());
+             }},
+            {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
+             [this] { return Offers(NotesListPrintClientStatements); },
+             [this] { PrintClientStatements(QString::number(NoteClient()), NoteIncident(), -1); }},
+            {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
+             [this] { return Offers(NotesListPrintLabel) && FContactType == QLatin1String("PT"); },
+             [this] { PrintContactLabel(NoteClient(), -1); }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildChargeActions()
 {
-    AddActionRows(actPublics, {
-        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesAndNotesExclusive() && Access(KalmoraActionRights::NewTreatment); },
-         [this] {
-             if (AddTreatments(-1, -1, NoteClient(), NoteIncident(), -1) > 0)
-                 Reload();
-         },
-         QKeySequence(Qt::Key_F10)},
-        {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
-         [this] { return Access(KalmoraActionRights::ClientInvoicing) || Access(KalmoraActionRights::PayorInvoicing); },
-         [this] {
-             int id = NoteIncident();
-             ProduceIncidentInvoice(id, QString());
-         },
-         QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(KalmoraActionRights::Payments); },
-         [this] {
-             int id = NoteIncident();
-             ProduceIncidentPayment(NoteClient(), true, id, nullptr);
-         },
-         QKeySequence(Qt::Key_F12)},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    });
+    using namespace KalmoraScreenActions;
+    AddActionRows(actPublics,
+                  {
+                      {nullptr, "actNewTreatment", "New Treatment", nullptr, -1,
+                       [this] { return !ChargesAndNotesExclusive() && Offers(NotesListNewTreatment); },
+                       [this] {
+                           if (AddTreatments(-1, -1, NoteClient(), NoteIncident(), -1) > 0)
+                               Reload();
+                       },
+                       QKeySequence(Qt::Key_F10)},
+                      {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
+                       [this] { return Offers(NotesListProduceInvoice); },
+                       [this] {
+                           int id = NoteIncident();
+                           ProduceIncidentInvoice(id, QString());
+                       },
+                       QKeySequence(Qt::Key_F11)},
+                      {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Offers(NotesListPayment); },
+                       [this] {
+                           int id = NoteIncident();
+                           ProduceIncidentPayment(NoteClient(), true, id, nullptr);
+                       },
+                       QKeySequence(Qt::Key_F12)},
+                      {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+                  });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildClientActions()
 {
-    AddActionRows(actPublics, {
-        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(KalmoraScreens::ClientDocuments); },
-         [this] { OpenClientDocuments(NoteClient(), NoteIncident()); }, QKeySequence(Qt::Key_F8)},
-        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return NoteClient() > 0 && Access(KalmoraScreens::ContactLogs); },
-         [this] { OpenContactLogs(NoteClient()); }},
-        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(KalmoraScreens::GoalSheets); },
-         [this] { OpenClientGoals(NoteClient(), NoteIncident()); }},
-        {nullptr, "actAddGoals", "Add incident goal(s)", nullptr, -1,
-         [this] { return ListFocused() && Granted(KalmoraScreens::GoalSheets, KALMORA_PERMISSION_ADD, -1); },
-         [this] {
-             const int id = RowField("INCIDENT_ID").toInt();
-             if (id <= 0)
-                 return;
-             TKalmoraIncidentGoalsDialogForm sheet(this);
-             if (sheet.Add(id, VarToDateTime(RowField("SERVICE_DATE")), QDateTime(), QDateTime()))
-                 Reload();
-         }},
-        {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1,
-         [] { return true; }, [this] { IncidentMeasure(); }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-    });
+    using namespace KalmoraScreenActions;
+    AddActionRows(actPublics,
+                  {
+                      {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1,
+                       [this] { return Offers(NotesListActivityByDocument); },
+                       [this] { OpenClientDocuments(NoteClient(), NoteIncident()); }, QKeySequence(Qt::Key_F8)},
+                      {nullptr, "actContactLogs", "Contact logs", nullptr, -1,
+                       [this] { return NoteClient() > 0 && Offers(NotesListContactLogs); },
+                       [this] { OpenContactLogs(NoteClient()); }},
+                      {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1,
+                       [this] { return Offers(NotesListActivityByGoal); },
+                       [this] { OpenClientGoals(NoteClient(), NoteIncident()); }},
+                      {nullptr, "actAddGoals", "Add incident goal(s)", nullptr, -1,
+                       [this] { return ListFocused() && Offers(NotesListAddGoals); },
+                       [this] {
+                           const int id = RowField("INCIDENT_ID").toInt();
+                           if (id <= 0)
+                               return;
+                           TKalmoraIncidentGoalsDialogForm sheet(this);
+                           if (sheet.Add(id, VarToDateTime(RowField("SERVICE_DATE")), QDateTime(), QDateTime()))
+                               Reload();
+                       }},
+                      {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1,
+                       [this] { return Offers(NotesListIncidentMeasure); }, [this] { IncidentMeasure(); }},
+                      {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+                  });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildVisitActions()
 {
-    AddActionRows(actPublics, {
-        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Access(KalmoraScreens::Schedule); },
-         [this] {
-             if (NoteClient() > 0)
-                 OpenSchedule(NoteClient(), 0, NoteIncident(), -1, 0);
-         }},
-        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return Access(KalmoraActionRights::FindAppointments); },
-         [this] {
-             if (NoteClient() > 0)
-                 FindAppointment(NoteClient(), -1, -1, -1, -1, false);
-         }},
-        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
-         [this] { return NoteClient() > 0 && Access(KalmoraScreens::ClientAccountSummary); },
-         [this] { OpenClientAccountSummary(NoteClient()); }},
-        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return Access(KalmoraActionRights::DischargeIncident); },
-         [this] {
-             if (NoteClient() > 0)
-                 DischargeIncident(NoteClient(), ChosenIncident());
-         }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
-         [this] { return Access(KalmoraScreens::ClientRecord); }, [this] { ClientDetail(); },
-         QKeySequence(), false},
-        {nullptr, "actLaunchPhysiotec", "Launch Physiotec", nullptr, -1,
-         [this] { return NoteClient() > 0 && Access(KalmoraActionRights::HomeExercisePlatform); },
-         [this] { LaunchWibbi(NoteClient(), ChosenIncident(), cbxProvider->currentData().toInt()); }},
-        {nullptr, "actICD9ToICD10", "ICD9 to ICD10 Conversion ", nullptr, -1,
-         [this] { return ChosenIncident() > 0 && Access(KalmoraActionRights::ConvertICD9ToICD10); },
-         [this] {
-             TKalmoraICD9ToICD10DialogForm dialog(this);
-             if (dialog.Execute(ChosenIncident()))
-                 ShowNotes(NoteClient(), QStringLiteral("PT"), ChosenIncident());
-         }},
-        {&actTimesheetDetail, "actTimesheetDetail", "View Timesheet activity detail", nullptr, -1,
-         [] { return false; }, [] {}, QKeySequence(), false},
-    });
+    using namespace KalmoraScreenActions;
+    AddActionRows(
+        actPublics,
+        {
+            {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Offers(NotesListSchedule); },
+             [this] {
+                 if (NoteClient() > 0)
+                     OpenSchedule(NoteClient(), 0, NoteIncident(), -1, 0);
+             }},
+            {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1,
+             [this] { return Offers(NotesListSearchAppointments); },
+             [this] {
+                 if (NoteClient() > 0)
+                     FindAppointment(NoteClient(), -1, -1, -1, -1, false);
+             }},
+            {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+            {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
+             [this] { return NoteClient() > 0 && Offers(NotesListAccountSummary); },
+             [this] { OpenClientAccountSummary(NoteClient()); }},
+            {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1,
+             [this] { return Offers(NotesListDischarge); },
+             [this] {
+                 if (NoteClient() > 0)
+                     DischargeIncident(NoteClient(), ChosenIncident());
+             }},
+            {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
+             [this] { return Offers(NotesListClientDetail); }, [this] { ClientDetail(); }, QKeySequence(), false},
+            {nullptr, "actLaunchPhysiotec", "Launch Physiotec", nullptr, -1,
+             [this] { return NoteClient() > 0 && Offers(NotesListHomeExercise); },
+             [this] { LaunchWibbi(NoteClient(), ChosenIncident(), cbxProvider->currentData().toInt()); }},
+            {nullptr, "actICD9ToICD10", "ICD9 to ICD10 Conversion ", nullptr, -1,
+             [this] { return ChosenIncident() > 0 && Offers(NotesListICD9ToICD10); },
+             [this] {
+                 TKalmoraICD9ToICD10DialogForm dialog(this);
+                 if (dialog.Execute(ChosenIncident()))
+                     ShowNotes(NoteClient(), QStringLiteral("PT"), ChosenIncident());
+             }},
+            {&actTimesheetDetail, "actTimesheetDetail", "View Timesheet activity detail", nullptr, -1,
+             [] { return false; }, [] {}, QKeySequence(), false},
+        });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::SetDeleteMeaning()
@@ -486,8 +513,9 @@ void TKalmoraClientActivityByProgressNoteModuleForm::NewProgressNote()
     int note = 0;
     // Each -2 asks for another day or provider; only a cancel or another answer ends it.
     for (;;) {
-        note = VarToInt(CallFunc(L::Documentation, QStringLiteral("CreateProgressNote"),
-                                 {incident, provider, -1, date, QStringLiteral("Y"), 0, -1}));
+        note = VarToInt(CallAction(KalmoraScreenActions::NotesListNew, L::Documentation,
+                                   QLatin1String(KalmoraFunctionNames::CreateProgressNote),
+                                   {incident, provider, -1, date, QStringLiteral("Y"), 0, -1}));
         if (note != -2)
             break;
         TKalmoraProgressNoteDateDialogForm dialog(this);
@@ -527,7 +555,9 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString
     if (!KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the activities and goals?")))
         return false;
-    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
+    CallAction(KalmoraScreenActions::NotesListDelete, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QLatin1String(KalmoraFunctionNames::ArchiveRecord),
+               {QLatin1String(KalmoraRecordTags::ProgressNote), AIDs});
     return true;
 }
 
@@ -537,7 +567,9 @@ void TKalmoraClientActivityByProgressNoteModuleForm::RestoreNotes()
     if (ids.isEmpty() || !KalmoraCustomResources
         || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to restore the progress note(s)?")))
         return;
-    CallFunc(QLatin1String(KalmoraServiceNames::Housekeeping), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
+    CallAction(KalmoraScreenActions::NotesListDelete, QLatin1String(KalmoraServiceNames::Housekeeping),
+               QLatin1String(KalmoraFunctionNames::RestoreRecord),
+               {QLatin1String(KalmoraRecordTags::ProgressNote), ids});
     ClearSelections();
     ClearSearchResults();
     Reload();

@@ -6,12 +6,20 @@
 #include <functional>
 
 class TKalmoraEmbeddedModuleForm;
+struct TKalmoraScreenAction;
+
+// The screen's declared actions opening the client's account views.
+struct TKalmoraClientAccountViewActions
+{
+    const TKalmoraScreenAction &ByService, &ByInvoice, &ByPayment;
+};
 
 // The client's account views as actions: activity by service (F5), by
-// invoice (F6) and by payment, each enabled by the user's access to that
-// view and opened on the screen's client and incident; hinted as the
-// screen's other actions are.
+// invoice (F6) and by payment, each offered from its declaration (AOffers)
+// and opened on the screen's client and incident; hinted as the screen's
+// other actions are.
 void AddClientAccountViewActions(TCustomActionList *AList, TKalmoraEmbeddedModuleForm *AForm,
-                                 const std::function<bool(int ARight)> &AAccess, const std::function<int()> &AClient,
+                                 const std::function<bool(const TKalmoraScreenAction &)> &AOffers,
+                                 const TKalmoraClientAccountViewActions &AActions, const std::function<int()> &AClient,
                                  const std::function<int()> &AIncident,
                                  TKalmoraActionHint AHint = TKalmoraActionHint::None);

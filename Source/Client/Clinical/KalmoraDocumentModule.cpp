@@ -15,6 +15,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraProvidersRecords.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "KalmoraClasses.Schedule.h"
@@ -639,8 +640,8 @@ void TKalmoraDocumentModuleForm::UpdateStatusControls()
     const bool otherProvider = p > 0 && p != me;
     const bool bothOthers = otherProvider && q > 0 && q != me;
     bool readOnly = first == Signed || second == Signed || !mayEdit;
-    if (!readOnly && bothOthers)
-        readOnly = !others;
+    if (!readOnly)
+        readOnly = !KalmoraMayEditProvidersRecord(p, q, me, others);
     SetDocumentReadOnly(readOnly);
     const auto enable = [&](TKComboBox *ABox, const QString &ACode, bool AOther) {
         if ((ACode == Signed && disableSigned) || !mayEdit)

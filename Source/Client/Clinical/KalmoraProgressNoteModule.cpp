@@ -15,6 +15,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraProvidersRecords.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "RichTextConvert.h"
@@ -869,17 +870,11 @@ bool TKalmoraProgressNoteModuleForm::WorksOnNote(const TDataSet *note) const
         const TField *field = FieldValue::Find(note, AField);
         return field ? VarToInt(field->OldValue()) : 0;
     };
-    // Another provider's note (neither its provider nor its co-provider, where
-    // set, is the user's) takes the right to other providers' notes; an unset
-    // co-provider makes no note everyone's. The server holds the same rule.
-    const int provider = stored("PROVIDER_ID");
-    const int coProvider = stored("CO_PROVIDERID");
-    const int own = UserProviderID();
-    if (provider < 1 && coProvider < 1)
-        return true;
-    if (own >= 1 && (provider == own || coProvider == own))
-        return true;
-    return Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS);
+    // Another provider's note (its provider and its co-provider both set,
+    // neither the user's) takes the right to other providers' notes, as the
+    // server holds it.
+    return KalmoraMayEditProvidersRecord(stored("PROVIDER_ID"), stored("CO_PROVIDERID"), UserProviderID(),
+                                         Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS));
 }
 
 void TKalmoraProgressNoteModuleForm::UpdateStatusControls()

@@ -150,8 +150,8 @@ public:
     bool Editable() const;
     // Whether this user may change ANote (a loaded note's row).
     bool EditableNote(const TDataSet *ANote) const;
-    // Whether ANote is the user's own (or no provider's), or he holds the
-    // right to other providers' notes: what the server asks of every write
+    // Whether ANote is the user's own (its provider or co-provider, or either
+    // unset), or he holds the right to other providers' notes: what the server asks of every write
     // to a note, its comments and the client's signature among them.
     bool WorksOnNote(const TDataSet *ANote) const;
     // A field of the note as the screen shows it (pending edits included).

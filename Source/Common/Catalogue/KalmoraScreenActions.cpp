@@ -23,11 +23,13 @@ constexpr auto Concatenated(const T (&...ALists)[N])
     return all;
 }
 
-constexpr auto Declared = Concatenated(Core, RecordsDeclared, KalmoraScheduleScreenActions::Declared);
+constexpr auto Declared =
+    Concatenated(Core, RecordsDeclared, KalmoraScheduleScreenActions::Declared, KalmoraClinicalScreenActions::Declared);
 
 constexpr const char *CoreFullyDeclared[] = {nullptr};
 constexpr auto FullyDeclared =
-    Concatenated(CoreFullyDeclared, RecordsFullyDeclared, KalmoraScheduleScreenActions::FullyDeclared);
+    Concatenated(CoreFullyDeclared, RecordsFullyDeclared, KalmoraScheduleScreenActions::FullyDeclared,
+                 KalmoraClinicalScreenActions::FullyDeclared);
 
 bool Listed(const char *const (&AList)[4], const QString &AName)
 {

@@ -121,3 +121,4 @@ bool KalmoraScreenFullyDeclared(const QString &AScreen);
 
 #include "KalmoraScreenActions.Records.h"
 #include "KalmoraScreenActions.Schedule.h"
+#include "KalmoraScreenActions.Clinical.h"

@@ -1344,8 +1344,9 @@ TEST_F(ProgressNoteActionsEndToEnd, TheTransferRightMovesAColleaguesSignedNoteFr
 }
 
 // A clinician with the notes' add and edit rights is offered a comment and
-// the client's signature on her own note, and on a colleague's only with
-// the right to other providers' notes: exactly where the server takes them,
+// the client's signature on her own note, on a colleague's without a
+// co-provider, and on one with a colleague as co-provider only with the
+// right to other providers' notes: exactly where the server takes them,
 // so nothing typed is lost at the save.
 TEST_F(ProgressNoteActionsEndToEnd, ACommentAndTheClientsSignatureAreOfferedExactlyWhereTheServerTakesThem)
 {
@@ -1355,19 +1356,21 @@ TEST_F(ProgressNoteActionsEndToEnd, ACommentAndTheClientsSignatureAreOfferedExac
     const struct
     {
         const char *What;
-        int Provider;
+        int Provider, CoProvider;
         bool OthersRight;
         bool Offered;
     } cases[] = {
-        {"her own note", 221, false, true},
-        {"a colleague's note", 222, false, false},
-        {"a colleague's note, with the right to others' notes", 222, true, true},
+        {"her own note", 221, 0, false, true},
+        // Without a co-provider a colleague's note is open to the edit right.
+        {"a colleague's note without a co-provider", 222, 0, false, true},
+        {"a colleague's note with a co-provider", 222, 223, false, false},
+        {"a colleague's note, with the right to others' notes", 222, 223, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET PROVIDER_ID = ?, CO_PROVIDERID = NULL, COMMENTS = NULL, "
+        Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET PROVIDER_ID = ?, CO_PROVIDERID = ?, COMMENTS = NULL, "
                                    "SIGNATURE = NULL WHERE ID = ?"),
-                    {c.Provider, UnsignedNote});
+                    {c.Provider, c.CoProvider > 0 ? QVariant(c.CoProvider) : QVariant(), UnsignedNote});
         Server.SetPrivilege(clara, 1, 21502, c.OthersRight ? 0x8000 : 0);
         Res->SignOut();
         ASSERT_GT(Res->SignIn(QStringLiteral("clara"), QStringLiteral("Clara#2026!"), 1), 0);

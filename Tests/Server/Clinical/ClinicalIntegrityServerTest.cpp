@@ -235,6 +235,45 @@ TEST_F(ClinicalIntegrityServer, ASignedRecordRefusesEveryChangeAndStaysByteIdent
             }
 }
 
+// The note editor's rule on other providers' notes: a note is a colleague's
+// only when its provider and its co-provider are both set and neither is the
+// user's. A clinician with the editor's edit right but not the right to
+// other providers' notes changes a colleague's note that has no co-provider;
+// with one set, the note stays as it was; the front desk changes neither.
+TEST_F(ClinicalIntegrityServer, AColleaguesNoteWithoutACoProviderTakesTheEditRightAlone)
+{
+    const std::vector<TWrite> writes = ContentWrites();
+    const struct
+    {
+        const char *User;
+        int CoProvider;
+        bool Accepted;
+    } cases[] = {
+        {"colleague", 0, true},
+        {"colleague", CoProvider, false},
+        {"frontdesk", 0, false},
+    };
+    int n = 0;
+    for (const auto &c : cases)
+        for (const TWrite &w : writes) {
+            if (w.Record != 'N')
+                continue;
+            const std::string what = std::string(w.What) + ", " + c.User + (c.CoProvider ? ", co-provider set" : "");
+            SetNoteSigned(false);
+            Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET CO_PROVIDERID = ? WHERE ID = ?"),
+                        {c.CoProvider > 0 ? QVariant(c.CoProvider) : QVariant(), Note});
+            const QString before = Image(QLatin1String(w.Table), QLatin1String(w.Where), {w.Row});
+            bool refused = false;
+            try {
+                w.Write(*User(c.User).Client, QStringLiteral("written by a colleague %1").arg(++n));
+            } catch (const std::exception &) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, !c.Accepted) << what;
+            EXPECT_EQ(Image(QLatin1String(w.Table), QLatin1String(w.Where), {w.Row}) != before, c.Accepted) << what;
+        }
+}
+
 TEST_F(ClinicalIntegrityServer, ASignedNoteTakesOnlyWhatStaysOpenEachUnderItsRight)
 {
     SetNoteSigned(true);

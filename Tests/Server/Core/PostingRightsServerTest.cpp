@@ -84,14 +84,17 @@ protected:
         ASSERT_NE(OwnProvider, OtherProvider);
         ASSERT_GT(Incident, 0);
         // Another provider's service entered but not yet committed, and his
-        // note not yet signed.
+        // note not yet signed (his as provider and co-provider: a note with
+        // either unset is open to the editor's edit right).
         Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
                                    "PROVIDER_ID, AMOUNT, AMOUNT_4, BATCH_ID, BATCH_COMMITTED) VALUES (?, ?, DATE('now'), "
                                    "?, 'Therapeutic exercise', ?, '60.00', '60.00', ?, 'N')"),
                     {PendingService, Incident, Fee, OtherProvider, PendingBatch});
-        Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
-                                   "NOTE_STATUS, SUBJECTIVE_TEXT) VALUES (?, ?, DATE('now'), ?, 'I', 'I', 'As he wrote it.')"),
-                    {OthersNote, Incident, OtherProvider});
+        Server.Exec(
+            QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, CO_PROVIDERID, "
+                           "STATUS_PRIMARY, NOTE_STATUS, SUBJECTIVE_TEXT) VALUES (?, ?, DATE('now'), ?, ?, 'I', 'I', "
+                           "'As he wrote it.')"),
+            {OthersNote, Incident, OtherProvider, OtherProvider});
     }
 
     QVariant Scalar(const char *ASql, const QVariantList &ABinds = {})

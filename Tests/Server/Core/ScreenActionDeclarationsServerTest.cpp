@@ -32,6 +32,8 @@ enum class TEffect
     Removes,
     // moves the row behind the next one in the waiting order
     Reorders,
+    // makes a new row of the demo incident, under a key the server draws
+    Creates,
 };
 
 // A demo row of the action's table, made afresh for each attempt, and the
@@ -72,6 +74,28 @@ TSOARequest Archive(const char *ATag, int ARow)
     return r;
 }
 
+// A call of the service's function with the arguments given.
+TSOARequest Called(const char *AService, const char *AFunc, const QVariantList &AArgs)
+{
+    TSOARequest r;
+    r.Service = QLatin1String(AService);
+    r.Func = QLatin1String(AFunc);
+    r.Args = AArgs;
+    return r;
+}
+
+// A document deleted from its list.
+TSOARequest DeleteDocument(int, int ARow)
+{
+    return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::DeleteDocuments, {QString::number(ARow)});
+}
+
+// A built-in form made on the incident (filled in by the fixture).
+TSOARequest NewForm(int, int)
+{
+    return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::CreateDischargeSummary, {0});
+}
+
 // A reminder for the administrator as the reminders list sends it.
 TSOARequest NewReminder()
 {
@@ -99,7 +123,8 @@ struct TTagged
 constexpr TTagged Tagged[] = {KALMORA_TAGGED(ClientContact),   KALMORA_TAGGED(IncidentDiagnosis),
                               KALMORA_TAGGED(IncidentMeasure), KALMORA_TAGGED(IncidentProvider),
                               KALMORA_TAGGED(WaitingList),     KALMORA_TAGGED(WaitingListSchedule),
-                              KALMORA_TAGGED(ContactLog),      KALMORA_TAGGED(Other)};
+                              KALMORA_TAGGED(ContactLog),      KALMORA_TAGGED(Other),
+                              KALMORA_TAGGED(ProgressNote)};
 #undef KALMORA_TAGGED
 
 // A function of its own an action writes by, and the request for a row.
@@ -109,15 +134,6 @@ struct TWriter
     std::function<TSOARequest(int AClient, int ARow)> Request;
     TEffect Effect;
 };
-
-TSOARequest Called(const char *AService, const char *AFunction, const QVariantList &AArgs)
-{
-    TSOARequest r;
-    r.Service = QLatin1String(AService);
-    r.Func = QLatin1String(AFunction);
-    r.Args = AArgs;
-    return r;
-}
 
 const TWriter Writers[] = {
     {KalmoraFunctionNames::DeleteTreatmentPlans,
@@ -141,6 +157,18 @@ const TWriter Writers[] = {
                        {ARow, QStringLiteral("CHANGED"), QString(), QString(), QString(), -1});
      },
      TEffect::Edits},
+    // A note of the incident's own provider, asked for without the day's check.
+    {KalmoraFunctionNames::CreateProgressNote,
+     [](int, int) {
+         return Called(KalmoraServiceNames::Documentation, KalmoraFunctionNames::CreateProgressNote,
+                       {0, -1, -1, QDate::currentDate().startOfDay(), QStringLiteral("N"), 0, -1});
+     },
+     TEffect::Creates},
+    {KalmoraFunctionNames::DeleteDocuments, DeleteDocument, TEffect::Archives},
+    // Each built-in form of the new-document menu; a discharge summary is
+    // made again on the same incident, the others once.
+    {KalmoraFunctionNames::CreateDocument, NewForm, TEffect::Creates},
+    {KalmoraFunctionNames::CreateDischargeSummary, NewForm, TEffect::Creates},
 };
 
 // The request a declared action's screen sends for a row of its first
@@ -180,7 +208,7 @@ bool Writes(const TKalmoraScreenAction &AAction)
 class ScreenActionDeclarations : public TDemoSignedInTest
 {
 protected:
-    int Other = 0, Client = 0, Incident = 0;
+    int Other = 0, Client = 0, Incident = 0, Mark = 0;
     QMap<QString, int> UserIDs;
     static constexpr int Row = 99731;
 
@@ -272,6 +300,15 @@ protected:
                         {Row, Row});
             return;
         }
+        if (AEffect == TEffect::Creates) {
+            // The holder works as the incident's own provider.
+            Mark = Server.Scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(ATable)).toInt();
+            Server.Exec(
+                QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = (SELECT PRIMARY_PROVIDERID FROM INCIDENT "
+                               "WHERE ID = ?) WHERE ID = ?"),
+                {Incident, UserIDs.value(QStringLiteral("holder"))});
+            return;
+        }
         Server.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(ATable), {Row});
         const bool reminders = ATable == QLatin1String(KalmoraTableNames::UserReminders);
         if (reminders)
@@ -329,6 +366,12 @@ protected:
                        == QLatin1String("CHANGED");
             return Server.Scalar(QStringLiteral("SELECT COMMENT FROM %1 WHERE ID = ?").arg(ATable), {Row}).toString()
                    == QLatin1String("Changed");
+        case TEffect::Creates:
+            return Server
+                       .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > ? AND INCIDENT_ID = ?").arg(ATable),
+                               {Mark, Incident})
+                       .toInt()
+                   == 1;
         case TEffect::Reorders:
             return Server.Scalar(QStringLiteral("SELECT ORDINAL FROM WAITING_LIST WHERE ID = ?"), {Row}).toInt() == 2;
         case TEffect::Archives: break;
@@ -364,7 +407,10 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
         const QString table = QLatin1String(sample->Table);
         const TEffect effect = sample->Effect;
         ASSERT_TRUE(action->Writes(table));
-        const TSOARequest request = sample->Request(Client, Row);
+        TSOARequest request = sample->Request(Client, Row);
+        // A new record is made on the demo incident.
+        if (effect == TEffect::Creates)
+            request.Args[0] = Incident;
         Grant(*action);
         // Held where the user signed in, or at the record's office wherever
         // he signed in.

@@ -497,6 +497,7 @@ TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
     const int payment = VarToInt(call.Arg(1));
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
+        KalmoraPaymentLedger::CheckLinesChangeable(db, {payment});
         SQLExec(db, QStringLiteral("UPDATE PAYMENT SET COMMENTS = ? WHERE ID = ?"), {text, payment});
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });
@@ -704,6 +705,10 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
             lines << TLine{row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("PAYMENTHEADER_ID")),
                            row.Int(QStringLiteral("TRANSACTIONFEE_ID")), row.Money(QStringLiteral("AMOUNT")),
                            row.Flag(QStringLiteral("WRITE_OFF"))};
+        // A reversed or voided payment keeps its lines: the reversal already
+        // gave the money back.
+        for (const TLine &l : lines)
+            KalmoraPaymentLedger::CheckHeaderChangeable(db, l.Header);
         QList<int> fees;
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
         for (const TLine &l : lines) {
@@ -781,6 +786,7 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("The amount to transfer must be above 0."));
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
+        KalmoraPaymentLedger::CheckLinesChangeable(db, {payment});
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT H.ID, H.CLIENT_ID, H.INCIDENT_ID, H.PARTY_ID, H.PAYMENTMETHOD_ID, "
                                              "H.PAYMENT_DATE, H.DESCRIPTION FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "

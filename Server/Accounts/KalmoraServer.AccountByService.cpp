@@ -649,8 +649,8 @@ int ApplyLine(QSqlDatabase &db, int APaymentID, const QList<int> &AFeeLines, int
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT P.PAYMENTHEADER_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
                                          "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND "
-                                         "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' AND "
-                                         "H.REVERSAL_OF IS NULL"),
+                                         "COALESCE(P.DELETED, 'N') <> 'Y' AND NOT %1")
+                              .arg(KalmoraPaymentLedger::ReadOnlyHeaderCondition()),
                           {APaymentID});
     if (!q.next())
         return -1;

@@ -74,6 +74,20 @@ void CheckHeaderChangeable(QSqlDatabase &db, int APaymentHeaderID)
         throw Exception(QStringLiteral("Payment %1 is reversed or voided and cannot change.").arg(APaymentHeaderID));
 }
 
+void CheckLinesChangeable(QSqlDatabase &db, const QList<int> &APaymentLines)
+{
+    if (APaymentLines.isEmpty())
+        return;
+    const int header = SQLScalar(db,
+                                 QStringLiteral("SELECT MIN(H.ID) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                "P.PAYMENTHEADER_ID WHERE P.ID IN (%1) AND %2")
+                                     .arg(KalmoraServerAreaHelpers::IDsIn(), ReadOnlyHeaderCondition()),
+                                 {KalmoraServerAreaHelpers::IDArray(APaymentLines)})
+                           .toInt();
+    if (header > 0)
+        CheckHeaderChangeable(db, header);
+}
+
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID)
 {
     const TLineFigures f = LineFigures(db, ATransactionFeeID);
@@ -327,14 +341,15 @@ struct TUnappliedLine
     Currency Amount;
 };
 
-// A live unapplied line, ID 0 when the line is none.
+// A live unapplied line, ID 0 when the line is none or its payment is
+// reversed or voided (no money of it may move).
 TUnappliedLine ReadUnappliedLine(QSqlDatabase &db, int ALineID)
 {
     TUnappliedLine line;
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT P.ID, H.ID AS HEADER_ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
-                                         "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
-                              .arg(LiveLineCondition()),
+                                         "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 AND NOT %2")
+                              .arg(LiveLineCondition(), ReadOnlyHeaderCondition()),
                           {ALineID});
     if (q.next()) {
         const TServerRow row(q);

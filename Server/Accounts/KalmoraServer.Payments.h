@@ -51,6 +51,9 @@ QString LiveLineCondition();
 QString ReadOnlyHeaderCondition(const QString &AHeader = QStringLiteral("H"));
 // Refuses a change of such a header, naming it.
 void CheckHeaderChangeable(QSqlDatabase &db, int APaymentHeaderID);
+// The same for the headers of payment lines: every write on a payment's lines
+// (apply, unapply, transfer, comments) goes through it.
+void CheckLinesChangeable(QSqlDatabase &db, const QList<int> &APaymentLines);
 
 // Payments and write-offs of live headers applied to one charge line.
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID);

@@ -272,8 +272,8 @@ TSOAReply WebPayments(TKalmoraServer &server, TCall &call)
 
 // "ApplyWebPendingPayment" (ID): posts a pending payment to the client's
 // account with the portal's payment method of its office. Answers the ID
-// applied, 0 when it was not pending, -1 when the office has no payment
-// method for portal payments.
+// applied, 0 when there is no such pending payment, -1 when the office has
+// no payment method for portal payments; one applied already is refused.
 TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
 {
     RequireRight(server, call, ApplyWebPaymentRight, 0x8000, QStringLiteral("apply web payments"));
@@ -289,8 +289,15 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
                                              "LEFT JOIN WEB_PAYMENT_GATEWAY G ON G.ID = P.LOCATION_ID WHERE P.ID = ? "
                                              "AND P.POST_STAMP IS NULL"),
                               {id});
-        if (!q.next())
+        if (!q.next()) {
+            // Applied once: a second run (another desk, a list not reloaded) is told why nothing happened.
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WEB_PENDING_PAYMENT WHERE ID = ? AND POST_STAMP IS NOT NULL"),
+                          {id})
+                    .toInt()
+                > 0)
+                throw Exception(QStringLiteral("The pending payment %1 was applied already.").arg(id));
             return;
+        }
         const int method = q.value(1).toInt();
         if (method <= 0) {
             answer = -1;

@@ -107,9 +107,11 @@ void TKalmoraMainForm::ModuleMgrStart()
 // ---------------------------------------------------------------------------
 // Signing out.
 
+// A save the server refuses is offered for discarding, as when the screen is
+// left: the user is never held signed in by it.
 void TKalmoraMainForm::SignOut()
 {
-    if (auto *form = ActiveEmbeddedForm(); form && !form->CheckDataIntegrity())
+    if (auto *form = ActiveEmbeddedForm(); form && (!form->SendOrDiscardChanges() || !form->CheckDataIntegrity()))
         return;
     SignOutUser();
 }
@@ -118,12 +120,14 @@ void TKalmoraMainForm::SignOutUser()
 {
     if (!FActived)
         return;
+    // Saved first: a save that fails leaves the session whole, still signed
+    // in and receiving news, not half signed out.
+    if (auto *form = ActiveEmbeddedForm())
+        form->ApplyChanges();
     TFinally deactivate{[this] { FActived = false; }};
     Subscribe(this, false);
     if (InstantReminders)
         InstantReminders->SignedOut();
-    if (auto *form = ActiveEmbeddedForm())
-        form->ApplyChanges();
     ModuleMgr->Stop();
     ResetMainWindow();
     if (auto *res = Resources()) {

@@ -346,8 +346,8 @@ void TKalmoraMainForm::CreateFileMenu()
                                             [this] { ModuleMenus->RemoveImportedDocuments(); });
     General->addSeparator();
     actExit = General->addAction(QStringLiteral("Exit"), this, [this] {
-        if (auto *form = ActiveEmbeddedForm())
-            form->ApplyChanges();
+        if (auto *form = ActiveEmbeddedForm(); form && !form->SendOrDiscardChanges())
+            return;
         close();
     });
 }
@@ -1081,7 +1081,7 @@ void TKalmoraMainForm::closeEvent(QCloseEvent *Event)
     try {
         if (auto *form = ActiveEmbeddedForm()) {
             if (!FSessionEnding)
-                canClose = form->CheckDataIntegrity();
+                canClose = form->SendOrDiscardChanges() && form->CheckDataIntegrity();
         }
         if (canClose)
             SignOutUser();

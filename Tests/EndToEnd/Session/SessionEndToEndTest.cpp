@@ -9,6 +9,8 @@
 #include "Shell/KalmoraInstantReminders.h"
 #include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraMain.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Records/KalmoraClientDetailModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Core/KalmoraServer.h"
 #include "Shell/KalmoraSessionEvents.h"
@@ -201,4 +203,59 @@ TEST_F(SessionEndToEnd, LostSessionSignsOutAndAsksAgain)
     EXPECT_TRUE(Res->Shown.contains(QStringLiteral("Kalmora V%1|Session expired").arg(KALMORA_VERSION)));
 }
 
+
+// A clinician's save the server refuses, waiting on the open client record:
+// "Sign out" and "Exit" offer to discard it. Kept, he stays wholly signed in
+// (session, news); discarded, he is signed out on the server and the row is
+// as stored.
+TEST_F(SessionEndToEnd, ARefusedSaveLetsTheUserDiscardItAndSignOut)
+{
+    (void)ModuleClassOf<TKalmoraClientDetailModule>();
+    bool discard = false;
+    Res->TaskDialogRunner = [&](TKTaskDialog &d) {
+        const QString text = d.Instruction() + QLatin1Char(' ') + d.Content();
+        Res->Shown << d.Title() + QLatin1Char('|') + text;
+        if (!text.contains(QStringLiteral("discard")))
+            return mrOk;
+        return discard ? mrYes : mrNo;
+    };
+    Script.Attempts = {{QStringLiteral("cadams"), QStringLiteral("Claire#2026")}};
+    W->SignIn();
+    ASSERT_TRUE(W->FActived);
+    const int client = Server.Scalar(QStringLiteral("SELECT MIN(I.CLIENT_ID) FROM INCIDENT I JOIN CLIENT CL ON CL.ID = "
+                                                    "I.CLIENT_ID AND CL.LOCATION_ID = 1 WHERE I.PRIMARY_PROVIDERID = 221"))
+                           .toInt();
+    ASSERT_GT(client, 0);
+    const QString city = Server.Scalar(QStringLiteral("SELECT CITY FROM CONTACT WHERE ID = ?"), {client}).toString();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {client, 1});
+    TKCustomModule *module = W->ModuleMgr->ActiveModule();
+    auto *record = module ? qobject_cast<TKalmoraClientDetailModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(record);
+    Server.Exec(QStringLiteral("CREATE TRIGGER REFUSE_CONTACT BEFORE UPDATE ON CONTACT BEGIN SELECT RAISE(ABORT, "
+                               "'The record is locked by another user.'); END"));
+    record->edtCity->ChangeValue(QStringLiteral("Quillton"));
+    ASSERT_TRUE(record->IsModified());
+
+    for (QAction *leave : {W->actSignout, W->actExit}) {
+        SCOPED_TRACE(leave->text().toStdString());
+        Res->Shown.clear();
+        try {
+            leave->trigger();
+        } catch (const std::exception &) {
+            // As the application's handler would: told, and the window stays.
+        }
+        EXPECT_TRUE(Res->Shown.filter(QStringLiteral("discard")).size() == 1) << Res->Shown.join(u'\n').toStdString();
+        EXPECT_TRUE(W->FActived);
+        EXPECT_TRUE(W->isVisible());
+        EXPECT_EQ(Server.SessionCount(), 1);
+        EXPECT_TRUE(record->IsModified()) << "the edit is kept";
+    }
+    discard = true;
+    W->actSignout->trigger();
+    EXPECT_FALSE(W->FActived);
+    EXPECT_TRUE(Res->Token().isEmpty());
+    EXPECT_EQ(Server.SessionCount(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CITY FROM CONTACT WHERE ID = ?"), {client}).toString(), city);
+    Server.Exec(QStringLiteral("DROP TRIGGER REFUSE_CONTACT"));
+}
 } // namespace

@@ -5,6 +5,8 @@
 #include "KalmoraAppTransportClient.h"
 #include "Core/KalmoraServer.h"
 #include "Accounts/KalmoraServer.Payments.h"
+#include "Catalogue/KalmoraActionRights.h"
+#include "Catalogue/KalmoraModules.h"
 #include "DemoServerTest.h"
 #include "TransportSignIn.h"
 #include "Currency.h"
@@ -14,8 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace PaymentsServerTestLocal {
 
@@ -465,4 +469,96 @@ TEST_F(PaymentsServer, APayorsUnappliedMoneyIsPaidInItsInvoicesTotals)
     EXPECT_EQ(group, Money("50"));
     EXPECT_EQ(after.at(10).first - before.at(10).first, group) << "paid";
     EXPECT_EQ(before.at(10).second - after.at(10).second, group) << "due";
+}
+
+// Every write on a payment's lines or header, called by a user holding only
+// its right: on a reversed payment, and on its reversal, nothing changes;
+// the same call on a live payment (the control) does change it. The reversed
+// payment keeps unapplied money, as it could before reversals were held.
+TEST_F(PaymentsServer, AReversedPaymentAndItsReversalRefuseEveryWriteOnTheirLines)
+{
+    struct TPayment
+    {
+        int Header = 0, Applied = 0, Unapplied = 0;
+    };
+    struct TCase
+    {
+        const char *Function;
+        std::vector<int> Rights;
+        bool OnReversal; // else on the reversed payment
+        std::function<QVariantList(const TPayment &)> Args;
+    };
+    namespace R = KalmoraActionRights;
+    const std::vector<TCase> cases{
+        {"UnapplyPayments", {R::DeletePayments}, false, [](const TPayment &p) { return QVariantList{QString::number(p.Applied)}; }},
+        {"UnapplyPayments", {R::DeletePayments}, true, [](const TPayment &p) { return QVariantList{QString::number(p.Applied)}; }},
+        {"UnapplyPaymentHeaders", {R::DeletePayments}, false, [](const TPayment &p) { return QVariantList{QString::number(p.Header)}; }},
+        {"UnapplyPaymentHeaders", {R::DeletePayments}, true, [](const TPayment &p) { return QVariantList{QString::number(p.Header)}; }},
+        {"TransferPayment", {R::TransferUnappliedPayments}, false,
+         [](const TPayment &p) { return QVariantList{p.Unapplied, 304, QStringLiteral("5"), 1}; }},
+        {"ApplyIncidentOverpayment", {R::ApplyOverpayments}, false,
+         [](const TPayment &p) { return QVariantList{301, QString(), p.Unapplied}; }},
+        {"ApplyServiceOverpayment", {R::ApplyOverpayments, KalmoraScreens::ClientServices}, false,
+         [](const TPayment &p) { return QVariantList{p.Unapplied, 9903, QStringLiteral("5")}; }},
+        {"SetPaymentComments", {KalmoraScreens::ClientPayments}, false,
+         [](const TPayment &p) { return QVariantList{QStringLiteral("changed"), p.Applied}; }},
+        {"SetPaymentLocation", {R::ChangePaymentLocation}, false, [](const TPayment &p) { return QVariantList{p.Header, 2}; }},
+    };
+    const auto image = [&](int AHeader) {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT group_concat(ID || ':' || COALESCE(TRANSACTIONFEE_ID, '-') || ':' || "
+                                            "AMOUNT || ':' || COALESCE(DELETED, 'N') || ':' || COALESCE(COMMENTS, ''), ' ') FROM "
+                                            "PAYMENT WHERE PAYMENTHEADER_ID = ?) || ' @' || (SELECT LOCATION_ID FROM "
+                                            "PAYMENT_HEADER WHERE ID = ?) || ' of ' || (SELECT COUNT(*) FROM PAYMENT_HEADER)"),
+                             {AHeader, AHeader})
+            .toString();
+    };
+    int fee = 9920;
+    const auto payment = [&] {
+        ++fee;
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (?, 301, "
+                                   "'2026-11-30', '20.00')"),
+                    {fee});
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (?, ?, 101, '20.00')"),
+                    {fee, fee});
+        TPayment p;
+        p.Header = Post(Record(Method("CASH"), "40", {{fee, "20"}}));
+        p.Applied = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND TRANSACTIONFEE_ID = ?"),
+                                  {p.Header, fee}).toInt();
+        p.Unapplied = LineOf(p.Header, "TRANSACTIONFEE_ID IS NULL");
+        return p;
+    };
+    int n = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 on the %2").arg(QLatin1String(c.Function), c.OnReversal ? "reversal" : "reversed payment").toStdString());
+        ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        TPayment reversed = payment(), live = payment();
+        ASSERT_GT(reversed.Unapplied, 0);
+        ASSERT_GT(live.Unapplied, 0);
+        const int reversal = VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"),
+                                                       {QString::number(reversed.Applied), QDate(2026, 12, 3), Method("CASH"),
+                                                        QStringLiteral("refund"), QString(), QString(), 1}));
+        ASSERT_GT(reversal, 0);
+        if (LineOf(reversed.Header, "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> 'Y'") == 0)
+            Server.Exec(QStringLiteral("UPDATE PAYMENT SET DELETED = 'N', AMOUNT = '20' WHERE ID = ?"), {reversed.Unapplied});
+        const TPayment target = c.OnReversal ? TPayment{reversal, LineOf(reversal, "TRANSACTIONFEE_ID IS NOT NULL"), 0} : reversed;
+        const QString before = image(target.Header);
+        const Currency due = Due(fee - 1), due3 = Due(9903);
+        const QString user = QStringLiteral("writer%1").arg(++n);
+        const QString password = user + QStringLiteral("#2026!");
+        const int id = Server.AddUser(user, password, user, 1);
+        for (const int right : c.Rights)
+            for (const int office : {1, 2, 3})
+                Server.SetPrivilege(id, office, right, 0x8000 | 7);
+        ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), user, password, 1));
+        try {
+            Client->CallFunc(Op, QLatin1String(c.Function), c.Args(target));
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(image(target.Header), before);
+        EXPECT_EQ(Due(fee - 1), due) << "the reversed payment's charge";
+        EXPECT_EQ(Due(9903), due3);
+        const QString liveBefore = image(live.Header);
+        EXPECT_NO_THROW(Client->CallFunc(Op, QLatin1String(c.Function), c.Args(live))) << "the control";
+        EXPECT_NE(image(live.Header), liveBefore) << "the control";
+    }
 }

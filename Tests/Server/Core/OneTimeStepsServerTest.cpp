@@ -35,6 +35,9 @@ bool IsOneTimeStep(const TKalmoraServer &AServer, const QString &AKey)
     const QString service = AKey.section(QLatin1Char('.'), 0, 0), name = AKey.section(QLatin1Char('.'), 1);
     if (AServer.FunctionAccess(service, name).Kind != TKalmoraFunctionKind::Write)
         return false;
+    // One-time steps named without a one-time verb.
+    if (AKey == QStringLiteral("SERVICE_OPERATION.APPLYWEBPENDINGPAYMENT"))
+        return true;
     return std::any_of(OneTimeVerbs().begin(), OneTimeVerbs().end(), [&](const QString &AVerb) {
         return name.startsWith(AVerb);
     });
@@ -67,6 +70,9 @@ QVariantList FittedArguments(TKalmoraServer &AServer, const QString &AKey, const
     const QString op = QStringLiteral("SERVICE_OPERATION.");
     if (AKey == op + QStringLiteral("REVERSEPAYMENT") || AKey == op + QStringLiteral("REVERSEPAYMENTS"))
         return {QString::number(line), QDate::currentDate(), cash, QStringLiteral("refund"), QString(), QString(), 1};
+    if (AKey == op + QStringLiteral("APPLYWEBPENDINGPAYMENT"))
+        return {QString::number(Scalar(AServer, "SELECT MIN(ID) FROM WEB_PENDING_PAYMENT WHERE LOCATION_ID = 1 AND "
+                                                "POST_STAMP IS NULL"))};
     if (AKey == op + QStringLiteral("VOIDPAYMENTS"))
         return {QString::number(line), QString(), -1, QString(), QString(), 1};
     if (AKey == op + QStringLiteral("VOIDPAYMENTHEADER") || AKey == op + QStringLiteral("VOIDPAYMENTHEADERS"))

@@ -105,8 +105,7 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, int AProviderID, const QDate &
                            "F.DESCRIPTION AS FEE_DESCRIPTION, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') "
                            "|| ', ' || COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME FROM APPOINTMENT A LEFT JOIN "
                            "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.RESOURCE_ID IN "
-                           "(SELECT ID FROM "
-                           "RESOURCE WHERE PROVIDER_ID = ?) "
+                           "(SELECT ID FROM RESOURCE WHERE PROVIDER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y') "
                            "AND A.APPOINTMENT_DATE = ? AND A.CLIENT_ID IS NOT NULL AND COALESCE(A.DELETED, 'N') <> "
                            "'Y' AND A.START_TIME <= ? AND A.START_TIME + A.DURATION > ? ORDER BY A.START_TIME, A.ID "
                            "LIMIT 1"),

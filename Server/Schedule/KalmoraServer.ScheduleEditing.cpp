@@ -340,6 +340,12 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, StatusRight, a.Location);
+    // A desk whose book is out of date may move a visit another desk already
+    // cancelled: moving it again would put the client on the list twice and
+    // rewrite who cancelled it. The book reloads on the refusal.
+    const QString status = a.Status.trimmed().toUpper();
+    if (status == QLatin1String("X") || status == QLatin1String("T"))
+        throw Exception(QStringLiteral("The appointment is already cancelled."));
     if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
         return Reply(-1);
     const QString note = VarToStr(call.Arg(1));

@@ -697,6 +697,9 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     const int goneBlockHere = blockAt(Monday, 720);
     Call("DeleteAppointment", {goneBlockHere, "N", 0});
     Book(Monday, 720, 30, Ann);
+    // Cut from Dr Ann, then moved to Dr Bo by another desk: the paste still names Dr Ann.
+    const int movedAway = Book(Monday, 540, 30, Bo);
+    ASSERT_GT(movedAway, 0);
     ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere * goneBlock * goneBlockHere * closedBlock, 0);
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
@@ -743,6 +746,9 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"copy or paste", "a taken slot", "CopyAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
         {"copy or paste", "outside the hours", "CopyAppointment", {mine, saturday.startOfDay(), 540, Ann, Ann}},
         {"copy or paste", "a closed day", "CopyAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
+        {"copy or paste", "a taken slot from a column it has left", "CopyAppointment",
+         {movedAway, Monday.startOfDay(), 600, Ann, Ann}},
+        {"move", "a taken slot from a column it has left", "MoveAppointment", {movedAway, Monday.startOfDay(), 600, Ann, Ann}},
         // A resize keeps its start, and the hours are asked of a visit's start, as the book asks.
         {"resize", "a taken slot", "ChangeAppointmentDuration", {mine, 90}},
         {"resize", "a closed day", "ChangeAppointmentDuration", {closedDay, 45}},

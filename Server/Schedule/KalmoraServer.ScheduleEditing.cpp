@@ -340,6 +340,12 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, StatusRight, a.Location);
+    // A desk whose book is out of date may move a visit another desk already
+    // cancelled: moving it again would put the client on the list twice and
+    // rewrite who cancelled it. The book reloads on the refusal.
+    const QString status = a.Status.trimmed().toUpper();
+    if (status == QLatin1String("X") || status == QLatin1String("T"))
+        throw Exception(QStringLiteral("The appointment is already cancelled."));
     if (TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
         return Reply(-1);
     const QString note = VarToStr(call.Arg(1));
@@ -453,11 +459,15 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         throw Exception(QStringLiteral("The appointment has no day or resource to go to."));
     if (from <= 0)
         from = a.Resource;
+    // The column a paste came from is stale when another desk moved the
+    // visit meanwhile: the target is then written over the main resource,
+    // so that is the one whose day and time are checked.
+    const bool stale = from != a.Resource && from != a.Room && from != a.Equipment;
+    const QList<int> takes{a.Resource == from || stale ? to : a.Resource, a.Room == from ? to : a.Room,
+                           a.Equipment == from ? to : a.Equipment};
     // A copy leaves its day as it was: only the day it goes to must be open.
     if ((!ACopy && TimesheetStarted(server, a.Location, a.Date, {a.Resource, a.Room, a.Equipment}))
-        || TimesheetStarted(server, a.Location, day,
-                            {a.Resource == from ? to : a.Resource, a.Room == from ? to : a.Room,
-                             a.Equipment == from ? to : a.Equipment}))
+        || TimesheetStarted(server, a.Location, day, takes))
         return Reply(-1);
     const auto oldKind = KindOf(server, from), newKind = KindOf(server, to);
     if (newKind.second != a.Location || oldKind.first != newKind.first)
@@ -471,8 +481,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         slot.Date = day;
         slot.Start = start;
         slot.Duration = a.Duration;
-        for (int r : {a.Resource, a.Room, a.Equipment})
-            slot.Resources << (r == from ? to : r);
+        slot.Resources << takes;
         // a copy stands beside its original
         slot.IgnoreID = ACopy ? 0 : a.ID;
         ScheduleCheckSlot(db, slot);

@@ -94,7 +94,8 @@ void DayHours(QSqlDatabase &db, int AResourceID, const QDate &ADay, int &AStart,
 
 // The blocks of a new timesheet: one per interval; a block inside an
 // appointment of the provider (in any book of his) carries it, its client
-// and what it was booked with, and ends with it.
+// and what it was booked with, and ends with it. A visit cancelled or to be
+// rebooked left its time free: it fills no block.
 void BuildBlocks(QSqlDatabase &db, int AHeaderID, int AProviderID, const QDate &ADay, int AStart, int AStop,
                  int AInterval)
 {
@@ -107,8 +108,9 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, int AProviderID, const QDate &
                            "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.RESOURCE_ID IN "
                            "(SELECT ID FROM RESOURCE WHERE PROVIDER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y') "
                            "AND A.APPOINTMENT_DATE = ? AND A.CLIENT_ID IS NOT NULL AND COALESCE(A.DELETED, 'N') <> "
-                           "'Y' AND A.START_TIME <= ? AND A.START_TIME + A.DURATION > ? ORDER BY A.START_TIME, A.ID "
-                           "LIMIT 1"),
+                           "'Y' AND COALESCE(A.STATUS, '') NOT IN %1 AND A.START_TIME <= ? AND A.START_TIME + "
+                           "A.DURATION > ? ORDER BY A.START_TIME, A.ID LIMIT 1")
+                .arg(ScheduleFreeingStatusesSql()),
             {AProviderID, IsoDateText(ADay), t, t});
         const TServerRow row(a);
         const bool booked = a.next();

@@ -1003,8 +1003,12 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
                 KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
         }
     } catch (const EAbort &) {
+        // Refused, perhaps because another desk cancelled the visit
+        // meanwhile: the book shows what is stored.
+        FDataChanged = true;
         throw;
     } catch (const std::exception &E) {
+        FDataChanged = true;
         KalmoraScheduleWarn(QStringLiteral("Change appointment status"), QStringLiteral("Failed to change appointment status."),
              KalmoraScheduleReasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
     }

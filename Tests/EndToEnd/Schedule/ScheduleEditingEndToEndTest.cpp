@@ -442,45 +442,58 @@ TEST_F(ScheduleEditingEndToEnd, AStatusChangeKeepsTheNoteAnotherDeskWroteSinceTh
 }
 
 // Another desk cancelled the visit while this book still shows it pending:
-// cancelling it here again is refused and said, the other desk's note and
-// status stamp stay, and the book shows the stored status.
+// cancelling it here again, or moving it to the waiting list, is refused and
+// said, the other desk's note and status stamp stay, no client is put on the
+// list, and the book shows the stored status.
 TEST_F(StatusDeskEndToEnd, ACancellationAnotherDeskMadeMeanwhileIsNotMadeAgain)
 {
-    int id = 0;
-    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
-        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
-            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
-                a && !a->IsBlock() && a->ID > 0 && a->Status() == QLatin1String("P") && Book->ScheduleOf(c))
-                id = a->ID;
-    ASSERT_GT(id, 0) << "no pending demo appointment in the book";
-    const QString written = QStringLiteral("Flu (desk 2)");
-    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'X', NOTES = ?, LASTSTATUS_USERNAME = 'desk2' WHERE ID = ?"),
-                {written, id});
-    Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
-    Seams::Set(
-        KalmoraScheduleSeams::AppointmentNotesDialogModal,
-        std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
-            d.memNotes->SetAsValue(QStringLiteral("Cold (desk 1)"));
-            return mrOk;
-        }));
-    Res->Shown.clear();
-    Select(CellOf(id));
-    TCustomAction *cancel = Book->Action(QStringLiteral("actClientCancelled"));
-    cancel->Update();
-    ASSERT_TRUE(cancel->Enabled());
-    // a refusal the shell showed ends the action silently
-    EXPECT_THROW(cancel->Execute(), EAbort);
-    ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("The appointment already has this status.")))
-        << Res->Shown.first().toStdString();
-    Res->Shown.clear();
-    // the book reloads as the event loop turns
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Column(id, "NOTES").toString(), written);
-    EXPECT_EQ(Column(id, "LASTSTATUS_USERNAME").toString(), QStringLiteral("desk2"));
-    const QPoint cell = CellOf(id);
-    ASSERT_GT(cell.x(), 0);
-    EXPECT_EQ(Book->AppointmentAt(cell.x(), cell.y())->Status(), QStringLiteral("X"));
+    const struct
+    {
+        const char *Action, *Refusal;
+    } roads[] = {{"actClientCancelled", "The appointment already has this status."},
+                 {"actMoveToWaitingList", "The appointment is already cancelled."}};
+    QList<int> used;
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.Action);
+        int id = 0;
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+            for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r)
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+                    a && !a->IsBlock() && a->ID > 0 && a->Status() == QLatin1String("P") && Book->ScheduleOf(c)
+                    && !used.contains(a->ID))
+                    id = a->ID;
+        ASSERT_GT(id, 0) << "no pending demo appointment in the book";
+        used << id;
+        const QString written = QStringLiteral("Flu (desk 2)");
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'X', NOTES = ?, LASTSTATUS_USERNAME = 'desk2' WHERE ID = ?"),
+                    {written, id});
+        const int waiting = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt();
+        Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>(
+                       [&](TKalmoraAppointmentNotesDialogForm &d) {
+                           d.memNotes->SetAsValue(QStringLiteral("Cold (desk 1)"));
+                           return mrOk;
+                       }));
+        Res->Shown.clear();
+        Select(CellOf(id));
+        TCustomAction *action = Book->Action(QLatin1String(road.Action));
+        action->Update();
+        ASSERT_TRUE(action->Enabled());
+        // a refusal the shell showed ends the action silently
+        EXPECT_THROW(action->Execute(), EAbort);
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown.first().contains(QLatin1String(road.Refusal))) << Res->Shown.first().toStdString();
+        Res->Shown.clear();
+        // the book reloads as the event loop turns
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Column(id, "NOTES").toString(), written);
+        EXPECT_EQ(Column(id, "LASTSTATUS_USERNAME").toString(), QStringLiteral("desk2"));
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt(), waiting);
+        const QPoint cell = CellOf(id);
+        ASSERT_GT(cell.x(), 0);
+        EXPECT_EQ(Book->AppointmentAt(cell.x(), cell.y())->Status(), QStringLiteral("X"));
+    }
 }
 
 // The desk cancels a visit and books the slot it frees for the waiting

@@ -259,6 +259,37 @@ TEST_F(ScheduleEditingServer, EachChangeNeedsItsOwnActionRightBesideTheBook)
               1);
 }
 
+// Two desks move the same visit to the waiting list: the second, whose book
+// still shows it pending, is refused and writes nothing, as is a move of a
+// visit the therapist cancelled; the clerk's own first move is taken.
+TEST_F(ScheduleEditingServer, AMoveToTheWaitingListAnotherDeskMadeIsRefusedAndWritesNothing)
+{
+    Server.SetPrivilege(Clerk, Office, 10030, 0x8000 | 1 | 2 | 4);
+    Server.SetPrivilege(Clerk, Office, 22500, 0x8000);
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto move = [&](int AID) {
+        return clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("MoveToWaitingList"),
+                               {AID, "Clerk's note", "N", ""});
+    };
+    const auto rows = [&] {
+        return Server.Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM WAITING_LIST) || ';' || GROUP_CONCAT(ID || '|' || "
+                                            "STATUS || '|' || COALESCE(NOTES, '') || '|' || COALESCE(LASTSTATUS_USERNAME, "
+                                            "'') || '|' || COALESCE(LASTSTATUS_STAMP, ''), ';') FROM APPOINTMENT"))
+            .toString();
+    };
+    const int movedByAdmin = Book(Monday, 540), cancelledByTherapist = Book(Monday, 600), pending = Book(Monday, 660);
+    ASSERT_GT(Call("MoveToWaitingList", {movedByAdmin, "Admin's note", "N", ""}).toInt(), 0);
+    ASSERT_EQ(Call("ChangeAppointmentStatus", {cancelledByTherapist, "T", 0, "", "N", ""}).toInt(), 1);
+    for (int id : {movedByAdmin, cancelledByTherapist}) {
+        SCOPED_TRACE(id);
+        const QString before = rows();
+        EXPECT_ANY_THROW(move(id));
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_GT(move(pending).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt(), 2);
+}
+
 TEST_F(ScheduleEditingServer, MovesAndCopiesStayWithinAKindOfResourceAndTheOffice)
 {
     const int id = Book(Monday, 600);
@@ -666,6 +697,9 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
     const int goneBlockHere = blockAt(Monday, 720);
     Call("DeleteAppointment", {goneBlockHere, "N", 0});
     Book(Monday, 720, 30, Ann);
+    // Cut from Dr Ann, then moved to Dr Bo by another desk: the paste still names Dr Ann.
+    const int movedAway = Book(Monday, 540, 30, Bo);
+    ASSERT_GT(movedAway, 0);
     ASSERT_GT(mine * busy * nextWeek * closedDay * gone * goneHere * goneBlock * goneBlockHere * closedBlock, 0);
     Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
                 {Office, tuesday.toString(Qt::ISODate)});
@@ -712,6 +746,9 @@ TEST_F(ScheduleEditingServer, EveryRoadIntoASlotIsRefusedWhereBookingIs)
         {"copy or paste", "a taken slot", "CopyAppointment", {mine, Monday.startOfDay(), 600, Ann, Ann}},
         {"copy or paste", "outside the hours", "CopyAppointment", {mine, saturday.startOfDay(), 540, Ann, Ann}},
         {"copy or paste", "a closed day", "CopyAppointment", {mine, tuesday.startOfDay(), 700, Ann, Ann}},
+        {"copy or paste", "a taken slot from a column it has left", "CopyAppointment",
+         {movedAway, Monday.startOfDay(), 600, Ann, Ann}},
+        {"move", "a taken slot from a column it has left", "MoveAppointment", {movedAway, Monday.startOfDay(), 600, Ann, Ann}},
         // A resize keeps its start, and the hours are asked of a visit's start, as the book asks.
         {"resize", "a taken slot", "ChangeAppointmentDuration", {mine, 90}},
         {"resize", "a closed day", "ChangeAppointmentDuration", {closedDay, 45}},

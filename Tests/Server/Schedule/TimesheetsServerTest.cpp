@@ -786,3 +786,36 @@ TEST_F(TimesheetsServer, ADaysBlocksCarryTheAppointmentsOfEveryBookOfTheProvider
                   appointment);
     }
 }
+
+// A visit cancelled or to be rebooked left its time free: a new timesheet's
+// block there carries neither it nor its client, fee or incident, but the live
+// visit booked in the freed time. A no-show and a pending visit held theirs.
+TEST_F(TimesheetsServer, ACancelledVisitFillsNoBlockOfANewTimesheetAndHidesNoLiveOne)
+{
+    const struct
+    {
+        const char *Status;
+        bool Holds;
+    } cases[] = {{"X", false}, {"T", false}, {"R", false}, {"N", true}, {"P", true}};
+    QDate day = Thursday;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Status);
+        day = day.addDays(7);
+        const int held = Book(day, 540, 45);
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = ? WHERE ID = ?"), {QLatin1String(c.Status), held});
+        const int live = Book(day, 570, 30);
+        const int header = Day(day);
+        ASSERT_GT(header, 0);
+        const auto carried = [&](int AStart) {
+            return Server
+                .Scalar(QStringLiteral("SELECT COALESCE(APPOINTMENT_ID, 0) || '|' || COALESCE(FEE_ID, 0) || '|' || "
+                                       "COALESCE(INCIDENT_ID, 0) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND "
+                                       "START_TIME = ?"),
+                        {header, AStart})
+                .toString();
+        };
+        const auto of = [&](int AID) { return QStringLiteral("%1|%2|%3").arg(AID).arg(Fee).arg(Incident); };
+        EXPECT_EQ(carried(540), c.Holds ? of(held) : QStringLiteral("0|0|0"));
+        EXPECT_EQ(carried(570), of(c.Holds ? held : live));
+    }
+}

@@ -26,7 +26,7 @@ const TExpectedCounts Expected[] = {
     {"SERVICE_LOOKUP", 109, 1122, 193, 193},
     {"SERVICE_CONTACT", 53, 832, 88, 88},
     {"SERVICE_INVOICE", 36, 1090, 46, 46},
-    {"SERVICE_SCHEDULE", 59, 702, 95, 94},
+    {"SERVICE_SCHEDULE", 59, 703, 95, 94},
     // The payment and its header also answer READ_ONLY: a reversed or voided payment cannot change.
     {"SERVICE_OPERATION", 77, 881, 156, 155},
     {"SERVICE_DOCUMENTATION", 87, 1250, 115, 115},
@@ -55,7 +55,7 @@ TEST(Catalogue, EveryServiceDeclaresWhatItsListingHolds)
         Functions += int(Service->DataSets().size());
     }
     EXPECT_EQ(Sets, 673);
-    EXPECT_EQ(Fields, 9343);
+    EXPECT_EQ(Fields, 9344);
     EXPECT_EQ(Declarations, 1024);
     EXPECT_EQ(Functions, 1022);
     EXPECT_EQ(Inherits, 29);

@@ -423,6 +423,11 @@ TEST_F(ScreenActionDeclarations, EachDeclaredActionIsTakenWithItsRightAtTheRecor
             EXPECT_EQ(DatabaseHash(Server), before);
         }
         for (const char *user : {"holder", atRecord ? "visiting" : "elsewhere", "admin"}) {
+            // A new record names no stored row: its action is held where the
+            // user signed in, and the client's own view still decides whether
+            // one whose rights hold at another office only reaches him.
+            if (effect == TEffect::Creates && QLatin1String(user) == QLatin1String("elsewhere"))
+                continue;
             SCOPED_TRACE(user);
             Prepare(table, effect);
             const TSOAReply reply = Send(request, QLatin1String(user), action->Name());

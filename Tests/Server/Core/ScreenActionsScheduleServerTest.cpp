@@ -273,7 +273,7 @@ protected:
                   return Call(KalmoraServiceNames::Housekeeping, KalmoraFunctionNames::ArchiveRecord,
                               {QLatin1String(KalmoraRecordTags::SchedulingNote), QString::number(AAppt)});
               },
-              "SELECT DELETED FROM SCHEDULING_NOTE WHERE ID = ?", QStringLiteral("Y"), TAsked::AtBoth}},
+              "SELECT DELETED FROM SCHEDULING_NOTE WHERE ID = ?", QStringLiteral("Y"), TAsked::AtTheRow}},
             {&BookPaste,
              {[resource](int AAppt, int, int) {
                   return Schedule(KalmoraFunctionNames::MoveAppointment,
@@ -311,12 +311,12 @@ protected:
              {[](int AAppt, int, int) {
                   return Schedule(KalmoraFunctionNames::EmailAppointment, {QString::number(AAppt)});
               },
-              "SELECT EMAILED FROM APPOINTMENT WHERE ID = ?", QStringLiteral("Y"), TAsked::AtBoth}},
+              "SELECT EMAILED FROM APPOINTMENT WHERE ID = ?", QStringLiteral("Y"), TAsked::AtTheRow}},
             {&BookPhoneCall,
              {[](int AAppt, int, int AOffice) {
                   return Schedule(KalmoraFunctionNames::PhoneCall, {QString::number(AAppt), AOffice});
               },
-              "SELECT PHONE_CALLED FROM APPOINTMENT WHERE ID = ?", QStringLiteral("Y"), TAsked::AtBoth}},
+              "SELECT PHONE_CALLED FROM APPOINTMENT WHERE ID = ?", QStringLiteral("Y"), TAsked::AtTheRow}},
             {&BookRecur,
              {[](int AAppt, int, int AOffice) {
                   const qint64 day = DateToDayNumber(Day);
@@ -344,7 +344,7 @@ protected:
               },
               "SELECT NEXT_DOCTOR_VISIT IS NOT NULL FROM INCIDENT WHERE ID = (SELECT INCIDENT_ID FROM APPOINTMENT "
               "WHERE ID = ?)",
-              1, TAsked::AtBoth}},
+              1, TAsked::AtTheRow}},
             {&BookNewProgressNote,
              {[](int AAppt, int AIncident, int) {
                   return Call(KalmoraServiceNames::Documentation, KalmoraFunctionNames::CreateProgressNote,

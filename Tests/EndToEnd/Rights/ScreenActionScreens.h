@@ -8,6 +8,7 @@
 #include "../../Server/ServerFixture.h"
 #include "../RecordScreens/RecordScreenCases.h"
 #include "ClientEndToEnd.h"
+#include "ScreenUsersEndToEnd.h"
 #include "EventLoopWait.h"
 
 #include "FormControls/OrbelButtons.h"
@@ -99,7 +100,7 @@ inline const TOpening Openings[] = {
     {"M_X_E", "DocumentID", "SELECT MIN(ID) FROM DOCUMENT WHERE DOCUMENTNAME_ID > 0"},
 };
 
-class ScreenActionDeclarations : public TClientEndToEnd
+class ScreenActionDeclarations : public TScreenUsersEndToEnd
 {
 protected:
     int Office = 0, Other = 0;
@@ -128,37 +129,16 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
-        CloseScreens();
-        TClientEndToEnd::TearDown();
-    }
-
     void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
     {
-        CloseScreens();
-        // The last user's resources go first: the screens find the signed-in
-        // user through the one the program holds, which a second would not become.
-        Manager.reset();
-        Res.reset();
-        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
-        Res->LoadSettings();
+        TScreenUsersEndToEnd::SignInAs(AUser, APassword, AOffice);
+        if (HasFatalFailure())
+            return;
         Manager->OnAuthenticateModule = [this](TKModuleManager *, TKCustomModuleClass AClass, bool &AAllow) {
             AAllow = AClass
                      && (AClass->ID() < 1 || TKalmoraModuleMenus::IsAlwaysAllowedModule(AClass->ID())
                          || Res->User()->Granted(AClass->ID(), KALMORA_PERMISSION_ACCESS, -1));
         };
-    }
-
-    void CloseScreens()
-    {
-        if (!Manager)
-            return;
-        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
-        if (Res)
-            Res->Shown.clear();
     }
 
     QWidget *Open(TKCustomModuleClass AClass)

@@ -5,6 +5,7 @@
 // offered one run through its action, the other through the screen's own
 // step, as the screen would send it.
 #include "ClientEndToEnd.h"
+#include "ScreenUsersEndToEnd.h"
 #include "EventLoopWait.h"
 
 #include "Catalogue/KalmoraModules.h"
@@ -42,7 +43,7 @@ struct TListDeletion
     std::function<void(QWidget *)> Delete;
 };
 
-class ScreenActionsClinical : public TClientEndToEnd
+class ScreenActionsClinical : public TScreenUsersEndToEnd
 {
 protected:
     int Office = 0, Other = 0;
@@ -54,32 +55,6 @@ protected:
         Office = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
         Other = Server.AddLocation(QStringLiteral("Lakeview Annex"), QStringLiteral("LVA"));
         Server.AddLocation(QStringLiteral("Harbour Point"), QStringLiteral("HBP"));
-    }
-
-    void TearDown() override
-    {
-        CloseScreens();
-        TClientEndToEnd::TearDown();
-    }
-
-    void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
-    {
-        CloseScreens();
-        Manager.reset();
-        Res.reset();
-        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
-        Res->LoadSettings();
-    }
-
-    void CloseScreens()
-    {
-        if (!Manager)
-            return;
-        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
-        if (Res)
-            Res->Shown.clear();
     }
 
     // The demo roles and three added users: the editor's delete right where

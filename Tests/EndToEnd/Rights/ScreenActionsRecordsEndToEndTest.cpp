@@ -6,6 +6,7 @@
 #include "../../Server/Core/ScreenActionsRecordsWrites.h"
 #include "../../Server/ServerFixture.h"
 #include "ClientEndToEnd.h"
+#include "ScreenUsersEndToEnd.h"
 #include "EventLoopWait.h"
 
 #include "Catalogue/KalmoraModules.h"
@@ -22,7 +23,7 @@ namespace ScreenActionsRecordsEndToEndTest {
 
 using namespace ScreenActionsRecordsWrites;
 
-class ScreenActionsRecords : public TClientEndToEnd
+class ScreenActionsRecords : public TScreenUsersEndToEnd
 {
 protected:
     int Office = 0, Other = 0, Incident = 0, Group = 0;
@@ -46,32 +47,6 @@ protected:
         Group = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'GP'")).toInt();
         ASSERT_GT(Incident, 0);
         ASSERT_GT(Group, 0);
-    }
-
-    void TearDown() override
-    {
-        CloseScreens();
-        TClientEndToEnd::TearDown();
-    }
-
-    void CloseScreens()
-    {
-        if (!Manager)
-            return;
-        for (int i = 0; i < 20 && Manager->ActiveModule(); ++i)
-            Manager->Close();
-        QCoreApplication::processEvents();
-    }
-
-    void SignInAs(const QString &AUser, const QString &APassword, int AOffice)
-    {
-        CloseScreens();
-        // The screens find the signed-in user through the resources the
-        // program holds: the last user's go first.
-        Manager.reset();
-        Res.reset();
-        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, AOffice, true));
-        Res->LoadSettings();
     }
 
     // Whether the record, open at the client's office, offers the item: its
